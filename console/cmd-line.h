@@ -1,0 +1,24 @@
+// Console start-up checks and the command-line mode for scripts.
+#pragma once
+
+#include "kx7.h"
+
+namespace kx7 {
+
+struct _cmd_opts {
+  int32_t verbose;
+  int32_t copy;
+  int32_t stop;
+  int32_t pause;
+  int32_t percent;
+};
+
+int checkInstallDirectory();
+int run_cmd_line_mode(_kx7info *info, int argc, char **argv);
+const char *get_next_argument(int argc, char **argv);
+void parse_cmd_line(int argc, char **argv, _cmd_opts *opts);
+int execute_commands(_kx7info *info, const _cmd_opts *opts);
+[[noreturn]] void usage(const char *name);
+int console_main(int argc, char **argv);
+
+}  // namespace kx7
