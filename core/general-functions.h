@@ -13,10 +13,17 @@ int get_ch_offset_from_channel_num(int channel);
 unsigned char char_to_hex(char c);
 void remove_crlf(char *s);
 
+// 0 only when the path does not exist; 1 otherwise.
 int check_file_exist(const char *path);
+// Creates the directory (0755); 0 when created or already a directory, else -1.
 int check_dir(const char *path);
+// Prompts, waits for Enter, then shows the file with "less" and waits for it.
 void display_text_file_console(const char *path);
+// Shows the file in the first viewer found on PATH and waits for it to end;
+// 0 when one ran, -1 when none could be started.
 int display_text_file_gui(const char *path);
+// Starts the monitor (start non-zero) or kills every running one; does not
+// wait for the program, and leaves no child behind for the caller to reap.
 void kx7_mon_control(int start);
 
 }  // namespace kx7

@@ -1,16 +1,29 @@
 // The application log shared by every program.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <ctime>
 
 namespace kx7 {
 
 constexpr long LOG_SIZE_LIMIT = 1048576;  // bytes; larger logs are trimmed
 constexpr int LOG_KEEP_LINES = 10000;
+constexpr size_t LOG_STAMP_SIZE = 49;     // at most 48 characters and the terminator
 
+// Appends "stamp: source: message" and an empty line to the application log.
+// Skipped silently without HOME or when the log cannot be opened.
 void write_kx7_app_log(const char *source, const char *message);
+// Cuts a log larger than LOG_SIZE_LIMIT to its last LOG_KEEP_LINES lines,
+// under the log's lock (path + ".lock") so no concurrent entry is lost.
 void check_resize__log_file(const char *path);
+// Local time as the log's time stamp, in a static buffer.
 const char *get_current_log_date_time();
+// The stamp text for a broken-down time; returns out.
+const char *format_log_date_time(const struct tm &t, char *out, size_t size);
+// The stamp text for a calendar time, "Unable to get Time" when it has no
+// local time; returns out.
+const char *format_log_time(time_t t, char *out, size_t size);
 void print_header_to_log_file(FILE *out);
 
 }  // namespace kx7

@@ -1,0 +1,207 @@
+// Keyboard layer: numbers, letters and Esc read from standard input without
+// the terminal's line editing. Waiting for a key sleeps in poll(2).
+#include "kb.h"
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "product.h"
+
+namespace kx7 {
+
+namespace {
+
+termios original_sett{};  // the settings to put back when raw mode ends
+termios current_sett{};   // raw mode: no line editing, echo or signals
+int peek_char = -1;       // a key read by kb_hit and not yet taken
+bool raw_built = false;   // current_sett holds raw settings
+bool raw_applied = false; // the terminal is in raw mode now
+
+constexpr int MAX_DIGITS = 3;
+
+bool apply(const termios &sett) { return tcsetattr(STDIN_FILENO, TCSANOW, &sett) == 0; }
+
+bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_line_end(int c) { return c == '\r' || c == '\n'; }
+
+// True when standard input has something to read (a key, or end of file),
+// waiting at most timeout_ms (-1: without limit).
+bool stdin_ready(int timeout_ms) {
+  pollfd pfd{STDIN_FILENO, POLLIN, 0};
+  for (;;) {
+    const int n = poll(&pfd, 1, timeout_ms);
+    if (n >= 0) return n > 0;
+    if (errno != EINTR) return true;  // let the read report the failure
+  }
+}
+
+// One byte from standard input, or -1 at end of file or on an error.
+int read_byte() {
+  unsigned char c = 0;
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, &c, 1);
+    if (n == 1) return c;
+    if (n < 0 && errno == EINTR) continue;
+    return -1;
+  }
+}
+
+// Ctrl-C, or no more input, at a prompt: the program ends, leaving the
+// terminal as it was found.
+[[noreturn]] void quit_at_prompt() {
+  reset_kb_settings();
+  fflush(stdout);
+  std::exit(0);
+}
+
+// Waits for the next key at a prompt; never returns on Ctrl-C or end of input.
+int wait_prompt_key() {
+  if (peek_char < 0) stdin_ready(-1);
+  const int c = read_ch();
+  if (c < 0 || c == KEY_CTRL_C) quit_at_prompt();
+  return c;
+}
+
+void echo(int c) {
+  putchar(c);
+  fflush(stdout);
+}
+
+// The value of the typed characters: one gives d0, two 10 d0 + d1, three
+// 100 d0 + 10 d1 + d2; a non-digit counts as -1.
+int compose_number(const int *values, int count, int def) {
+  if (count == 0) return def;
+  int value = 0;
+  for (int i = 0; i < count && i < MAX_DIGITS; ++i) value = value * 10 + values[i];
+  return value;
+}
+
+void end_prompt() {
+  reset_kb_settings();
+  putchar('\n');
+  fflush(stdout);
+}
+
+}  // namespace
+
+int initialize_kb() {
+  // Raw mode entered again before the saved settings were put back (the copy
+  // screen polls for Esc outside a prompt): keep the settings saved before.
+  if (!raw_applied) {
+    if (tcgetattr(STDIN_FILENO, &original_sett) != 0) return -10;
+    current_sett = original_sett;
+    current_sett.c_lflag &= ~(ICANON | ECHO | ISIG);
+    current_sett.c_cc[VMIN] = 1;
+    current_sett.c_cc[VTIME] = 0;
+    raw_built = true;
+  }
+  if (!apply(current_sett)) return -11;
+  raw_applied = true;
+  return 0;
+}
+
+void reset_kb_settings() {
+  if (!raw_built) return;  // nothing was saved
+  apply(original_sett);
+  raw_applied = false;
+}
+
+int kb_hit() {
+  if (peek_char >= 0) return 1;
+  if (!raw_built || !raw_applied) {
+    initialize_kb();
+  } else {
+    apply(current_sett);
+  }
+  if (!stdin_ready(0)) return 0;
+  const int c = read_byte();
+  if (c < 0) return 0;  // end of input: no key
+  peek_char = c;
+  return 1;
+}
+
+int read_ch() {
+  if (peek_char >= 0) {
+    const int c = peek_char;
+    peek_char = -1;
+    return c;
+  }
+  return read_byte();
+}
+
+void clean_kb_buff() {
+  initialize_kb();
+  peek_char = -1;
+  while (stdin_ready(0)) {
+    if (read_byte() < 0) break;
+  }
+  reset_kb_settings();
+}
+
+int get_escape() {
+  if (!kb_hit()) return 0;
+  if (read_ch() != KEY_ESC) return 0;
+  while (kb_hit()) read_ch();
+  return 1;
+}
+
+int get_number(int def) {
+  clean_kb_buff();
+  initialize_kb();
+  int values[MAX_DIGITS] = {};
+  int count = 0;
+  for (;;) {
+    const int c = wait_prompt_key();
+    if (is_line_end(c)) break;
+    if (is_digit(c)) echo(c);
+    if (count < MAX_DIGITS) values[count] = is_digit(c) ? c - '0' : -1;
+    if (count <= MAX_DIGITS) ++count;
+  }
+  end_prompt();
+  return compose_number(values, count, def);
+}
+
+int get_single_char(int def) {
+  clean_kb_buff();
+  initialize_kb();
+  int result = def;
+  for (;;) {
+    const int c = wait_prompt_key();
+    if (is_line_end(c)) break;
+    if (is_letter(c)) {
+      echo(c);
+      result = c;
+      break;
+    }
+  }
+  end_prompt();
+  return result;
+}
+
+void clr_scr() {
+  fflush(stdout);
+  const pid_t pid = fork();
+  if (pid < 0) return;
+  if (pid == 0) {
+    char name[] = "clear";
+    char *argv[] = {name, nullptr};
+    execvp(name, argv);
+    _exit(127);  // no "clear": the screen just is not cleared
+  }
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+void show_header() {
+  clr_scr();
+  printf("\t\t%s - Version %s\n\n", PRODUCT_NAME, CONSOLE_VERSION);
+}
+
+}  // namespace kx7

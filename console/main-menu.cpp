@@ -1,0 +1,94 @@
+// The main menu, its sub-menus and the about screen.
+#include <cstdio>
+
+#include "hw-info.h"
+#include "kb.h"
+#include "menu-frame.h"
+#include "menus.h"
+#include "options.h"
+#include "product.h"
+#include "screen.h"
+#include "sync-data.h"
+
+namespace kx7 {
+
+namespace {
+
+constexpr const char *SELECT_LOG_LINE = "    Please select one of the following logs: \n";
+
+// Screens that come with later work.
+void firmware_upgrade_screen(_kx7info *) { show_not_available("Firmware Upgrade"); }
+void email_menu_screen(_kx7info *) { show_not_available("Email"); }
+void application_log_screen(_kx7info *) { show_not_available("Application Log Buffer"); }
+void cp_cmp_log_screen(_kx7info *) { show_not_available("Copy Compare Log Buffer"); }
+void event_log_screen(_kx7info *) { show_not_available("Event Log Buffer"); }
+void write_log_screen(_kx7info *) { show_not_available("Write Log Buffer"); }
+void host_err_log_screen(_kx7info *) { show_not_available("Host Error Log Buffer"); }
+void ch_err_log_screen(_kx7info *) { show_not_available("Channel Error Log Buffer"); }
+
+}  // namespace
+
+void main_menu(_kx7info *info) {
+  static constexpr const char *lines[] = {
+      "\t1. Configure Mirvox\n",        "\t2. Sync Data\n", "\t3. Tools\n",
+      "\t4. View Mirvox Information\n", "\t5. Logs\n",      "\t6. About Mirvox\n\n",
+      "\t0. Exit\n",
+  };
+  static constexpr MenuItem items[] = {
+      {1, configure_menu}, {2, sync_data}, {3, tools_menu},
+      {4, view_menu},      {5, logs_menu}, {6, [](_kx7info *) { about_screen(); }},
+  };
+  run_menu({"    Main Menu\n", SELECT_OPTION_LINE, lines, MENU_PROMPT, items}, info);
+}
+
+void configure_menu(_kx7info *info) {
+  static constexpr const char *lines[] = {
+      "\t1. Startup Options\n", "\t2. Buzzer Options\n", "\t3. Raid Unit Options\n\n", "\t0. Exit\n"};
+  static constexpr MenuItem items[] = {
+      {1, startup_options_menu}, {2, buzzer_options_menu}, {3, raid_unit_options_menu}};
+  run_menu({"    Configure Mirvox\n", SELECT_OPTION_LINE, lines, MENU_PROMPT, items}, info);
+}
+
+void tools_menu(_kx7info *info) {
+  static constexpr const char *lines[] = {
+      "\t1. Restore All Factory Defaults\n", "\t2. Firmware Upgrade\n", "\t3. Email\n\n", "\t0. Exit\n"};
+  static constexpr MenuItem items[] = {
+      {1, restore_all_factory_defaults}, {2, firmware_upgrade_screen}, {3, email_menu_screen}};
+  run_menu({"    Tools\n", SELECT_OPTION_LINE, lines, MENU_PROMPT, items}, info);
+}
+
+void view_menu(_kx7info *info) {
+  static constexpr const char *lines[] = {
+      "\t1. Array Information\n", "\t2. General Information\n\n", "\t0. Exit\n"};
+  static constexpr MenuItem items[] = {{1, view_array_info}, {2, view_general_info}};
+  run_menu({"    Hardware Information Menu\n", SELECT_OPTION_LINE, lines, MENU_PROMPT, items}, info);
+}
+
+void logs_menu(_kx7info *info) {
+  static constexpr const char *lines[] = {
+      "\t1. Application Log Buffer\n", "\t2. Copy Compare Log Buffer\n",
+      "\t3. Event Log Buffer\n",       "\t4. Write Log Buffer\n",
+      "\t5. Host Error Log Buffer\n",  "\t6. Channel Error Log Buffer\n\n",
+      "\t0. Exit\n",
+  };
+  static constexpr MenuItem items[] = {
+      {1, application_log_screen}, {2, cp_cmp_log_screen},  {3, event_log_screen},
+      {4, write_log_screen},       {5, host_err_log_screen}, {6, ch_err_log_screen},
+  };
+  run_menu({"    Logs Menu\n", SELECT_LOG_LINE, lines, MENU_PROMPT, items}, info);
+}
+
+void about_screen() {
+  show_header();
+  printf("    %s host software for the KX7 mirroring unit.\n", PRODUCT_NAME);
+  fputs("    Copyright (c) the KX7 host software authors.\n\n", stdout);
+  fputs("    Postal address:  see the documentation that came with your unit\n", stdout);
+  fputs("    Sales:           555-0100\n", stdout);
+  fputs("    Support:         555-0101\n", stdout);
+  fputs("    Support e-mail:  support@example.com\n", stdout);
+  fputs("    Web:             www.example.com\n", stdout);
+  fputs("    Fax:             555-0102\n\n", stdout);
+  wait_for_enter();
+}
+
+}  // namespace kx7

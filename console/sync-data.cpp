@@ -1,0 +1,275 @@
+// The mirror copy screen: start a copy, follow it once a second with a time
+// estimate, stop or pause it on Esc, and report and record how it ended.
+#include "sync-data.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "custom-strings.h"
+#include "field-map.h"
+#include "general-functions.h"
+#include "kb.h"
+#include "kx7-logs.h"
+#include "paths.h"
+
+namespace kx7 {
+
+int32_t backup_start_time = 0;
+int rbld_stopped_by_user = 0;
+
+namespace {
+
+constexpr const char *SRC_START = "KX7 Console";
+constexpr const char *SRC_END = "KX7 console";
+constexpr const char *SRC_DRIVE_FAILED = "Drive Failed During Rebuild";
+constexpr int LINE_SIZE = 1000;
+
+void sleep_one_second() {
+  timespec left{1, 0};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+// Waits for Enter in line mode; the rest of the line is dropped so that it
+// does not linger in the stdio buffer.
+void wait_for_enter() {
+  fflush(stdout);
+  int c = getchar();
+  while (c != '\n' && c != EOF) c = getchar();
+}
+
+struct copy_channels {
+  int from;
+  int to;
+};
+
+// Array byte 5 names the source; any value but 1 is taken as channel 1.
+copy_channels copy_direction(const _kx7info *info) {
+  if (info->array_buff[arr::ACTIVE_CHANNEL] == 1) return {2, 1};
+  return {1, 2};
+}
+
+void log_copy_started(copy_channels ch) {
+  char msg[LINE_SIZE];
+  snprintf(msg, sizeof msg, "Started Mirror Copy from Ch %d to Ch %d", ch.from, ch.to);
+  write_kx7_app_log(SRC_START, msg);
+}
+
+// The caution question for a full copy of less than the whole drive.
+// True when the copy may start.
+bool confirm_partial_copy(const _kx7info *info) {
+  const int percent = info->config_buff[cfg::COPY_PERCENT];
+  if (info->config_buff[cfg::COPY_TYPE] != cfg::COPY_FULL || percent > 99) return true;
+  printf("Caution! You are about to copy only %d%% of the drive. You should change the copy "
+         "percent to 100%% to assure that data will be identical. Are you sure you want to "
+         "rebuild the drive?[y/N]: ",
+         percent);
+  fflush(stdout);
+  const int answer = get_single_char('n');
+  if (answer == 'n' || answer == 'N') return false;
+  write_kx7_app_log(SRC_START, "User agreed to copy less than 100%.");
+  return true;
+}
+
+void show_progress(const _kx7info *info) {
+  const copy_channels ch = copy_direction(info);
+  printf("\r    Performing Mirror Imaging from Ch %d to Ch %d\n\r", ch.from, ch.to);
+  fputs("    Press 'Esc' to cancel.\n\n\r", stdout);
+  const uint64_t done = get_sectors_done(info);
+  const uint64_t total = get_sectors_total(info);
+  show_time_rem(done, total);
+  printf("\r    %.1fGB Completed (%d%%) out of %.1fGB (%d%% of total capacity).\n\n\r",
+         static_cast<double>(sectors_to_gigs(done)), get_copy_percent_done(done, total),
+         static_cast<double>(sectors_to_gigs(total)),
+         static_cast<int>(info->config_buff[cfg::COPY_PERCENT]));
+  fflush(stdout);
+}
+
+enum class cancel_choice { stop, pause, keep_going };
+
+cancel_choice ask_full_copy() {
+  fputs("\r    Do you want to STOP the copy, PAUSE and\n\r    continue later, or CONTINUE the copy "
+        "now? [s/p/C]: ",
+        stdout);
+  fflush(stdout);
+  const int answer = get_single_char('c');
+  if (answer == 's' || answer == 'S') return cancel_choice::stop;
+  if (answer == 'p' || answer == 'P') return cancel_choice::pause;
+  return cancel_choice::keep_going;
+}
+
+cancel_choice ask_block_copy() {
+  fputs("\r    Do you want to stop the copy? [y/N]: ", stdout);
+  fflush(stdout);
+  const int answer = get_single_char('n');
+  if (answer == 'y' || answer == 'Y') return cancel_choice::stop;
+  return cancel_choice::keep_going;
+}
+
+void report_channel_failed(int channel) {
+  printf("\r    Channel %d Failed During Rebuild.\n", channel);
+  fflush(stdout);
+  char msg[LINE_SIZE];
+  snprintf(msg, sizeof msg, "Channel %d Failed During Rebuild.", channel);
+  write_kx7_app_log(SRC_DRIVE_FAILED, msg);
+}
+
+// Reports the end and records its time where the copy really ended.
+void report_copy_end(copy_end end) {
+  switch (end) {
+    case copy_end::ch1_failed:
+      report_channel_failed(1);
+      return;
+    case copy_end::ch2_failed:
+      report_channel_failed(2);
+      return;
+    case copy_end::stopped_by_user:
+      fputs("\r    Mirror Copy Stopped By User.\n", stdout);
+      write_kx7_app_log(SRC_END, "Mirror Copy Stopped By User");
+      wait_for_enter();
+      break;
+    case copy_end::completed:
+      fputs("\r    Mirror Copy Completed Succesfully.\n", stdout);
+      write_kx7_app_log(SRC_END, "Mirror Copy Completed");
+      wait_for_enter();
+      break;
+    case copy_end::ended_silently:
+      break;
+    case copy_end::failed_unnamed:
+    case copy_end::other_status:
+    case copy_end::running:
+      return;
+  }
+  write_app_config_file();
+}
+
+}  // namespace
+
+copy_end classify_copy_end(const _kx7info *info, bool stopped_by_user) {
+  const int status = info->array_buff[arr::ARRAY_STATUS];
+  if (status == astat::REBUILD_IN_PROGRESS) return copy_end::running;
+  if (status != astat::IDLE && status != astat::REBUILD_COMPLETED) return copy_end::other_status;
+  if (info->array_buff[arr::FAILURE_MARK] == arr::DRIVE_FAILED_MARK) {
+    if (!channel_present(info, 1)) return copy_end::ch1_failed;
+    if (!channel_present(info, 2)) return copy_end::ch2_failed;
+    return copy_end::failed_unnamed;
+  }
+  if (stopped_by_user) return copy_end::stopped_by_user;
+  if (info->array_buff[arr::DATA_IDENTICAL] == 1) return copy_end::completed;
+  return copy_end::ended_silently;
+}
+
+void sync_data(_kx7info *info) {
+  rbld_stopped_by_user = 0;
+  show_header();
+  fputs(" Sync Data\n\n", stdout);
+  if (read_buffers(info, BUFF_ARRAY) != 0) {
+    fputs("Unable to access KX7 unit.\n", stdout);
+    return;
+  }
+  const bool running = info->array_buff[arr::ARRAY_STATUS] == astat::REBUILD_IN_PROGRESS;
+  // The start log line names the direction of this read; the configuration
+  // read below must not change what is used.
+  const copy_channels ch = copy_direction(info);
+  if (read_buffers(info, BUFF_CONFIG) != 0) {
+    fputs("Unable to access KX7 unit.\n", stdout);
+    return;
+  }
+  if (!running) {
+    if (!confirm_partial_copy(info)) return;
+    if (rebuild_compare(info, RBLD_START) != 0) {
+      fputs("Error copying active to non-active.\n", stdout);
+      return;
+    }
+  }
+  log_copy_started(ch);
+  set_backup_start_time();
+  update_backup(info);
+}
+
+void update_backup(_kx7info *info) {
+  for (;;) {
+    show_header();
+    if (read_buffers(info, BUFF_ARRAY) != 0) {
+      fflush(stdout);
+      sleep_one_second();
+      continue;
+    }
+    const copy_end end = classify_copy_end(info, rbld_stopped_by_user != 0);
+    if (end != copy_end::running) {
+      // Polling for Esc left the terminal raw: drop stray keys and put the
+      // normal settings back before the report and its wait for Enter.
+      clean_kb_buff();
+      report_copy_end(end);
+      return;
+    }
+    show_progress(info);
+    check_cancel(info);
+    sleep_one_second();
+  }
+}
+
+void check_cancel(_kx7info *info) {
+  if (get_escape() != 1) return;
+  // An unreadable or unknown copy type gets the block question: it offers
+  // only stop, which every copy type understands.
+  const bool full = read_buffers(info, BUFF_CONFIG) == 0 &&
+                    info->config_buff[cfg::COPY_TYPE] == cfg::COPY_FULL;
+  const cancel_choice choice = full ? ask_full_copy() : ask_block_copy();
+  if (choice == cancel_choice::stop) {
+    rebuild_compare(info, RBLD_STOP);
+    rbld_stopped_by_user = 1;
+  } else if (choice == cancel_choice::pause) {
+    rebuild_compare(info, RBLD_PAUSE);
+  }
+}
+
+void set_backup_start_time() { backup_start_time = static_cast<int32_t>(time(nullptr)); }
+
+void show_time_rem(uint64_t done, uint64_t total) {
+  const int32_t elapsed = static_cast<int32_t>(time(nullptr)) - backup_start_time;
+  fputs(time_rem_text(done, total, elapsed).c_str(), stdout);
+}
+
+std::string time_rem_text(uint64_t done, uint64_t total, int32_t elapsed) {
+  std::string text = "    - Time Reamaining... ";
+  // Nothing copied yet, or no time measured yet: there is no rate to go by.
+  if (done == 0 || elapsed <= 0) return text + "Calculating\n\n";
+  const uint64_t product = total * static_cast<uint64_t>(elapsed);
+  const float quotient = static_cast<float>(product) / static_cast<float>(done);
+  // A quotient beyond 32 bits cannot be converted; it means "very long".
+  const int32_t estimate = quotient >= 2147483647.0f ? INT32_MAX : static_cast<int32_t>(quotient);
+  const int32_t remaining = estimate - elapsed;
+  if (remaining <= 59) return text + "Less than 1 Minute\n\n";
+  const int32_t hours = remaining / 3600;
+  const int32_t minutes = (remaining % 3600) / 60;
+  char part[64];
+  if (hours > 0) {
+    snprintf(part, sizeof part, "%d %s ", static_cast<int>(hours), hours == 1 ? " Hour" : " Hours");
+    text += part;
+  }
+  if (minutes > 0) {
+    snprintf(part, sizeof part, "%d %s", static_cast<int>(minutes),
+             minutes == 1 ? " Minute" : " Minutes");
+    text += part;
+  }
+  return text + "\n\n";
+}
+
+double get_tot_gigs_to_copy(const _kx7info *info, int percent) {
+  const float gigs = sectors_to_gigs(get_le64(info->array_buff + arr::CAPACITY));
+  return static_cast<double>(gigs * (static_cast<float>(percent) / 100.0f));
+}
+
+int write_app_config_file() {
+  const std::string path = data_path(CONFIG_NAME);
+  if (path.empty()) return -1;
+  FILE *out = fopen(path.c_str(), "w");
+  if (out == nullptr) return -1;
+  const int written = fprintf(out, "LAST_IM_TM= %lld\n", static_cast<long long>(time(nullptr)));
+  const int closed = fclose(out);
+  return written > 0 && closed == 0 ? 0 : -1;
+}
+
+}  // namespace kx7

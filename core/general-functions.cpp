@@ -1,0 +1,188 @@
+// Small conversions and the helpers that start other programs. Programs are
+// always started directly (fork and exec through PATH), never through a
+// shell, so file names with blanks or shell characters are passed intact.
+#include "general-functions.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "field-map.h"
+
+namespace kx7 {
+
+// ---- conversions ----------------------------------------------------------
+
+float sectors_to_gigs(uint64_t sectors) {
+  // Multiplying in single precision is exact (a power of two) and cannot
+  // wrap the way a 64-bit sectors * 512 would for absurd counts.
+  float gigs = static_cast<float>(sectors) * 512.0f;
+  gigs /= 1000.0f;
+  gigs /= 1000.0f;
+  gigs /= 1000.0f;
+  return gigs;
+}
+
+char *get_str_kx7_bios_rev(unsigned char low, unsigned char high, char *out) {
+  constexpr size_t out_size = 7;  // "D.DD.D" and the terminator
+  if (out == nullptr) return out;
+  if (low == 0 && high == 0) {
+    snprintf(out, out_size, "None");
+    return out;
+  }
+  char h[3];
+  char l[3];
+  snprintf(h, sizeof h, "%02x", high);
+  snprintf(l, sizeof l, "%02x", low);
+  snprintf(out, out_size, "%c.%c%c.%c", h[0], h[1], l[0], l[1]);
+  return out;
+}
+
+void convert_24h_to_12h_format(int hour24, int *hour12, int *pm) {
+  if (hour24 < 0 || hour24 > 23 || hour12 == nullptr || pm == nullptr) return;
+  *pm = hour24 >= 12 ? 1 : 0;
+  *hour12 = hour24 % 12 == 0 ? 12 : hour24 % 12;
+}
+
+int convert_12h_to_24h_format(int hour12, int pm) {
+  if (hour12 < 1 || hour12 > 12 || (pm != 0 && pm != 1)) return -1;
+  if (hour12 == 12) return pm ? 12 : 0;
+  return pm ? hour12 + 12 : hour12;
+}
+
+int get_ch_offset_from_channel_num(int channel) {
+  switch (channel) {
+    case 1: return arr::CH1_BLOCK;
+    case 2: return arr::CH2_BLOCK;
+    default: return -1;
+  }
+}
+
+unsigned char char_to_hex(char c) {
+  if (c >= '0' && c <= '9') return static_cast<unsigned char>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<unsigned char>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<unsigned char>(c - 'A' + 10);
+  return 255;
+}
+
+void remove_crlf(char *s) {
+  if (s == nullptr) return;
+  for (size_t i = strlen(s); i > 0; --i) {
+    if (s[i - 1] == '\r' || s[i - 1] == '\n') s[i - 1] = '\0';
+  }
+}
+
+// ---- files ----------------------------------------------------------------
+
+int check_file_exist(const char *path) {
+  if (path == nullptr) return 0;
+  struct stat st;
+  if (stat(path, &st) == 0) return 1;
+  return errno == ENOENT ? 0 : 1;
+}
+
+int check_dir(const char *path) {
+  if (path == nullptr) return -1;
+  if (mkdir(path, 0755) == 0) return 0;
+  if (errno != EEXIST) return -1;
+  // Something by that name exists: only a directory will do.
+  struct stat st;
+  return (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) ? 0 : -1;
+}
+
+// ---- processes ------------------------------------------------------------
+
+namespace {
+
+int wait_for_child(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
+}
+
+// Blocks until a line end or end of input; poll keeps it from spinning when
+// standard input was left in a non-waiting mode.
+void wait_for_enter() {
+  for (;;) {
+    struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&pfd, 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    char c;
+    const ssize_t n = read(STDIN_FILENO, &c, 1);
+    if (n == 1 && c == '\n') return;
+    if (n == 0) return;
+    if (n < 0 && errno != EINTR && errno != EAGAIN) return;
+  }
+}
+
+}  // namespace
+
+void display_text_file_console(const char *path) {
+  if (path == nullptr) return;
+  fputs("\n    The file will be displayed using \"less\"\n", stdout);
+  fputs("    Use the up/down arrow keys to scroll, 'q' to exit.\n", stdout);
+  fputs("    Press enter to view.\n", stdout);
+  fflush(stdout);
+  wait_for_enter();
+
+  char *const argv[] = {const_cast<char *>("less"), const_cast<char *>(path), nullptr};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execvp(argv[0], argv);
+    _exit(127);
+  }
+  if (pid > 0) wait_for_child(pid);
+}
+
+int display_text_file_gui(const char *path) {
+  if (path == nullptr) return -1;
+  static const char *const viewers[] = {"emacs", "kwrite", "konqueror", "firefox", "mozilla", "gedit"};
+  fflush(nullptr);  // no buffered output written twice by the child
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    for (const char *viewer : viewers) {
+      char *const argv[] = {const_cast<char *>(viewer), const_cast<char *>(path), nullptr};
+      execvp(viewer, argv);
+    }
+    _exit(-1);
+  }
+  const int status = wait_for_child(pid);
+  if (status < 0) return -1;
+  // 255 is the child's own "no viewer could be started".
+  return (WIFEXITED(status) && WEXITSTATUS(status) == 255) ? -1 : 0;
+}
+
+void kx7_mon_control(int start) {
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // The grandchild does the work; its parent ends at once, so the caller
+    // reaps that without waiting for the program and leaves no zombie.
+    if (fork() == 0) {
+      if (start)
+        execlp("kx7mon", "kx7mon", static_cast<char *>(nullptr));
+      else
+        execlp("pkill", "pkill", "-9", "kx7mon", static_cast<char *>(nullptr));
+      _exit(0);
+    }
+    _exit(0);
+  }
+  if (pid > 0) wait_for_child(pid);
+  const struct timespec pause = {0, 100 * 1000};  // 100 microseconds
+  nanosleep(&pause, nullptr);
+}
+
+}  // namespace kx7

@@ -1,0 +1,142 @@
+// kx7sim: the unit simulator. Serves one simulated unit through a command
+// file on a FUSE volume and a pseudo-terminal serial port, driven by tests
+// through a control socket. See sim/README.md.
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clock.h"
+#include "control-server.h"
+#include "ctl-client.h"
+#include "fuse-volume.h"
+#include "peer.h"
+#include "serial-link.h"
+#include "sim-setup.h"
+
+namespace kx7::sim {
+
+namespace {
+
+struct Options {
+  std::string dir;
+  bool fuse = true;
+  bool serial = true;
+  std::string serial_name = "ttyS0";
+};
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: kx7sim --dir DIR [--no-fuse] [--no-serial] [--serial-name ttyS0]\n"
+               "       kx7sim ctl DIR REQUEST...\n");
+}
+
+bool parse(int argc, char **argv, Options &o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--dir" && i + 1 < argc) o.dir = argv[++i];
+    else if (a == "--no-fuse") o.fuse = false;
+    else if (a == "--no-serial") o.serial = false;
+    else if (a == "--serial-name" && i + 1 < argc) o.serial_name = argv[++i];
+    else return false;
+  }
+  return !o.dir.empty() && !o.serial_name.empty() && o.serial_name.find('/') == std::string::npos;
+}
+
+// SIGTERM and SIGINT arrive through a descriptor, blocked for every thread.
+int signal_fd() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  return signalfd(-1, &set, SFD_CLOEXEC);
+}
+
+class Simulator {
+ public:
+  Simulator() : volume_(peer_), serial_(peer_), control_(peer_) {}
+
+  bool start(const Options &o, std::string &err) {
+    if (!make_sim_dir(o.dir, dir_, err)) return false;
+    ::unlink(dir_.ready().c_str());
+    if (o.fuse && !(make_mount_point(dir_, err) && volume_.mount(dir_.volume(), err))) return false;
+    if (o.serial && !serial_.open(dir_.serial_link(o.serial_name), err)) return false;
+    if (!control_.open(dir_.control_socket(), err)) return false;
+    if (!write_mount_table(dir_, o.fuse, err)) return false;
+    if (!touch(dir_.ready())) {
+      err = "cannot write " + dir_.ready();
+      return false;
+    }
+    return true;
+  }
+
+  void run(int sig_fd) {
+    for (;;) {
+      std::vector<pollfd> fds = {{sig_fd, POLLIN, 0}};
+      if (serial_.fd() >= 0) fds.push_back({serial_.fd(), serial_.poll_events(), 0});
+      control_.add_to(fds);
+      const int n = poll(fds.data(), fds.size(), serial_.timeout_ms(monotonic_ns()));
+      if (n < 0 && errno != EINTR) return;
+      if (n < 0) continue;
+      if (fds[0].revents != 0) return;
+      const uint64_t now = monotonic_ns();
+      if (serial_.fd() >= 0) {
+        if (fds[1].revents != 0) serial_.on_ready(fds[1].revents, now);
+        serial_.on_timer(now);
+      }
+      control_.handle(fds);
+    }
+  }
+
+  // Ready goes first so nobody starts on a simulator that is leaving.
+  void stop() {
+    if (!dir_.root.empty()) ::unlink(dir_.ready().c_str());
+    control_.close();
+    serial_.close();
+    volume_.unmount();
+  }
+
+ private:
+  Peer peer_;
+  SimDir dir_;
+  FuseVolume volume_;
+  SerialLink serial_;
+  ControlServer control_;
+};
+
+int run_simulator(int argc, char **argv) {
+  Options o;
+  if (!parse(argc, argv, o)) {
+    usage();
+    return 2;
+  }
+  const int sig_fd = signal_fd();
+  if (sig_fd < 0) {
+    std::perror("kx7sim: signalfd");
+    return 1;
+  }
+  auto sim = std::make_unique<Simulator>();
+  std::string err;
+  const bool started = sim->start(o, err);
+  if (started) sim->run(sig_fd);
+  else std::fprintf(stderr, "kx7sim: %s\n", err.c_str());
+  sim->stop();
+  close(sig_fd);
+  return started ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace kx7::sim
+
+int main(int argc, char **argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "ctl") == 0) return kx7::sim::run_ctl_client(argc, argv);
+  return kx7::sim::run_simulator(argc, argv);
+}

@@ -1,0 +1,108 @@
+// Finding the unit: mount lines in order, non-"/dev" lines skipped, serial
+// ports after the mounts, serial-only.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "kx7.h"
+#include "sim_process.h"
+
+namespace kx7 {
+namespace {
+
+using test::SimProcess;
+using test::TempHome;
+
+class FindAdapter : public ::testing::Test {
+ protected:
+  FindAdapter() : home_(sim_) { sim_.ctl("log clear"); }
+  ~FindAdapter() override { set_use_serial_only(0); }
+
+  void write_mounts(const std::string &text) {
+    mounts_ = home_.path() + "/mounts.test";
+    std::ofstream(mounts_) << text;
+    setenv("KX7_MOUNTS", mounts_.c_str(), 1);
+  }
+  std::string plain_dir(const char *name) {
+    const std::string dir = home_.path() + "/" + name;
+    mkdir(dir.c_str(), 0755);
+    return dir;
+  }
+  int find() {
+    std::memset(&info_, 0xEE, sizeof info_);
+    return kx7_find_adapter(&info_);
+  }
+
+  SimProcess sim_;
+  TempHome home_;
+  std::string mounts_;
+  _kx7info info_;
+};
+
+TEST_F(FindAdapter, SkipsNonDevLinesAndTakesTheUnitsVolume) {
+  const std::string decoy = plain_dir("decoy");
+  write_mounts("rootfs " + decoy + " rootfs rw 0 0\nproc /proc proc rw 0 0\n/dev/kx7sim " + sim_.volume() +
+               " fuse rw 0 0\n");
+  ASSERT_EQ(find(), 0);
+  EXPECT_STREQ(info_.path, sim_.volume().c_str());
+  EXPECT_EQ(info_.transport, TRANSPORT_FILE);
+  EXPECT_EQ(info_.config_buff[0], 0x5A);
+  struct stat st{};
+  EXPECT_NE(stat((decoy + "/kx7cmd").c_str(), &st), 0);  // the rootfs line was never tried
+  EXPECT_EQ(sim_.received().size(), 1u);
+}
+
+TEST_F(FindAdapter, TriesDevLinesInOrderUntilOneAnswers) {
+  const std::string silent = plain_dir("silent");
+  write_mounts("/dev/sda1 " + silent + " ext4 rw 0 0\n/dev/kx7sim " + sim_.volume() + " fuse rw 0 0\n");
+  ASSERT_EQ(find(), 0);
+  EXPECT_STREQ(info_.path, sim_.volume().c_str());
+  struct stat st{};
+  EXPECT_EQ(stat((silent + "/kx7cmd").c_str(), &st), 0);  // tried first, no answer there
+}
+
+TEST_F(FindAdapter, SerialPortsAfterMounts) {
+  write_mounts("/dev/sda1 " + plain_dir("silent") + " ext4 rw 0 0\n");
+  ASSERT_EQ(find(), 0);
+  EXPECT_EQ(info_.transport, TRANSPORT_SERIAL);
+  EXPECT_STREQ(info_.path, sim_.serial_device().c_str());
+  EXPECT_EQ(home_.app_log().find("/proc/mounts"), std::string::npos);
+}
+
+TEST_F(FindAdapter, UnreadableMountTableIsLoggedThenSerialIsTried) {
+  setenv("KX7_MOUNTS", (home_.path() + "/no-such-table").c_str(), 1);
+  ASSERT_EQ(find(), 0);
+  EXPECT_EQ(info_.transport, TRANSPORT_SERIAL);
+  EXPECT_NE(home_.app_log().find("kx7_find_adapter: /proc/mounts: No such file or directory"), std::string::npos)
+      << home_.app_log();
+}
+
+TEST_F(FindAdapter, SerialOnlyNeverReadsTheMountTable) {
+  setenv("KX7_MOUNTS", (home_.path() + "/no-such-table").c_str(), 1);
+  set_use_serial_only(1);
+  ASSERT_EQ(find(), 0);
+  EXPECT_EQ(info_.transport, TRANSPORT_SERIAL);
+  EXPECT_EQ(home_.app_log().find("/proc/mounts"), std::string::npos);
+  for (const auto &r : sim_.received()) EXPECT_EQ(r.transport, "serial");
+}
+
+TEST_F(FindAdapter, NothingAnswers) {
+  write_mounts("proc /proc proc rw 0 0\n");
+  setenv("KX7_SERIAL_DIR", plain_dir("no-ports").c_str(), 1);
+  EXPECT_EQ(find(), -1);
+}
+
+TEST_F(FindAdapter, JunkMountTableDoesNotBreakTheSearch) {
+  std::string junk = "/dev\n/dev/x\n" + std::string(30000, 'z') + "\n/dev/y " + std::string(12000, 'a') +
+                     " x\n\x01\x02\xff garbage\n";
+  write_mounts(junk + "/dev/kx7sim " + sim_.volume() + " fuse rw 0 0\n");
+  ASSERT_EQ(find(), 0);
+  EXPECT_STREQ(info_.path, sim_.volume().c_str());
+}
+
+}  // namespace
+}  // namespace kx7

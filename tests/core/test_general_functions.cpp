@@ -1,0 +1,328 @@
+#include "general-functions.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kx7 {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- conversions ----------------------------------------------------------
+
+TEST(SectorsToGigs, DecimalGigabytes) {
+  EXPECT_NEAR(sectors_to_gigs(976773168), 500.1f, 0.01f);
+  EXPECT_EQ(sectors_to_gigs(0), 0.0f);
+  EXPECT_EQ(sectors_to_gigs(1953125), 1.0f);  // exactly 10^9 bytes
+  // A count whose byte total does not fit 64 bits must not wrap around.
+  const double huge = static_cast<double>(std::numeric_limits<uint64_t>::max()) * 512.0 / 1e9;
+  EXPECT_NEAR(sectors_to_gigs(std::numeric_limits<uint64_t>::max()), huge, huge * 1e-6);
+}
+
+TEST(BiosRev, LevelTextFromLowAndHighByte) {
+  const struct {
+    unsigned char low, high;
+    const char *expected;
+  } cases[] = {
+      {0x00, 0x00, "None"}, {0x05, 0x10, "1.00.5"}, {0x34, 0x12, "1.23.4"},
+      {0xab, 0xcd, "c.da.b"}, {0x00, 0x01, "0.10.0"}, {0x01, 0x00, "0.00.1"},
+  };
+  for (const auto &c : cases) {
+    char out[7] = "xxxxxx";
+    EXPECT_EQ(get_str_kx7_bios_rev(c.low, c.high, out), out);
+    EXPECT_STREQ(out, c.expected) << int(c.low) << " " << int(c.high);
+  }
+}
+
+TEST(HourFormats, TwentyFourToTwelve) {
+  const struct {
+    int hour24, hour12, pm;
+  } cases[] = {{0, 12, 0}, {1, 1, 0}, {11, 11, 0}, {12, 12, 1}, {13, 1, 1}, {23, 11, 1}};
+  for (const auto &c : cases) {
+    int hour12 = -7, pm = -7;
+    convert_24h_to_12h_format(c.hour24, &hour12, &pm);
+    EXPECT_EQ(hour12, c.hour12) << c.hour24;
+    EXPECT_EQ(pm, c.pm) << c.hour24;
+  }
+  for (int invalid : {-1, 24, 100}) {
+    int hour12 = -7, pm = -7;
+    convert_24h_to_12h_format(invalid, &hour12, &pm);
+    EXPECT_EQ(hour12, -7) << invalid;
+    EXPECT_EQ(pm, -7) << invalid;
+  }
+}
+
+TEST(HourFormats, TwelveToTwentyFour) {
+  const struct {
+    int hour12, pm, hour24;
+  } cases[] = {{12, 0, 0}, {1, 0, 1}, {11, 0, 11}, {12, 1, 12}, {1, 1, 13}, {11, 1, 23},
+               {13, 1, -1}, {0, 0, -1}, {0, 1, -1}, {-3, 0, -1}, {5, 2, -1}, {5, -1, -1}};
+  for (const auto &c : cases)
+    EXPECT_EQ(convert_12h_to_24h_format(c.hour12, c.pm), c.hour24) << c.hour12 << " pm=" << c.pm;
+}
+
+TEST(HourFormats, RoundTripEveryHour) {
+  for (int hour = 0; hour < 24; ++hour) {
+    int hour12 = 0, pm = 0;
+    convert_24h_to_12h_format(hour, &hour12, &pm);
+    EXPECT_EQ(convert_12h_to_24h_format(hour12, pm), hour);
+  }
+}
+
+TEST(ChannelOffset, OnlyChannelsOneAndTwo) {
+  EXPECT_EQ(get_ch_offset_from_channel_num(1), 64);
+  EXPECT_EQ(get_ch_offset_from_channel_num(2), 176);
+  for (int channel : {0, 3, -1}) EXPECT_EQ(get_ch_offset_from_channel_num(channel), -1) << channel;
+}
+
+TEST(CharToHex, DigitsLettersAndTheRest) {
+  const struct {
+    char c;
+    unsigned char value;
+  } cases[] = {{'0', 0},   {'9', 9},   {'a', 10},  {'f', 15},  {'A', 10},  {'F', 15},   {'c', 12},
+               {'G', 255}, {'g', 255}, {'/', 255}, {':', 255}, {'@', 255}, {'`', 255}, {'\0', 255}};
+  for (const auto &c : cases) EXPECT_EQ(char_to_hex(c.c), c.value) << c.c;
+}
+
+TEST(RemoveCrlf, StringEndsAtFirstLineEnd) {
+  const struct {
+    const char *in, *out;
+  } cases[] = {{"abc\r\n", "abc"}, {"a\nb\r\n", "a"}, {"a\rb", "a"}, {"\n", ""}, {"", ""}, {"plain", "plain"}};
+  for (const auto &c : cases) {
+    std::vector<char> buf(c.in, c.in + strlen(c.in) + 1);
+    remove_crlf(buf.data());
+    EXPECT_STREQ(buf.data(), c.out) << c.in;
+  }
+}
+
+// ---- files and processes --------------------------------------------------
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char *name, const char *value) : name_(name) {
+    if (const char *old = std::getenv(name)) old_ = old;
+    if (value != nullptr)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_.c_str(), old_->c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+  ScopedEnv(const ScopedEnv &) = delete;
+  ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "kx7-gf-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path &path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string read_text(const fs::path &p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Stand-in programs found first (and only) on PATH: each records its
+// arguments in <out>/<name>.args, with read_stdin the next input line in
+// <out>/<name>.stdin, and then marks <out>/<name>.done.
+class StubPath {
+ public:
+  explicit StubPath(const std::vector<std::string> &names, bool read_stdin = false)
+      : out_(dir_.path() / "out"), path_env_("PATH", (dir_.path() / "bin").c_str()), out_env_("STUB_OUT", out_.c_str()) {
+    fs::create_directories(dir_.path() / "bin");
+    fs::create_directories(out_);
+    for (const auto &name : names) {
+      const fs::path script = dir_.path() / "bin" / name;
+      std::ofstream(script) << "#!/bin/sh\n"
+                            << "echo \"$#:$*\" > \"$STUB_OUT/" << name << ".args\"\n"
+                            << (read_stdin ? "read -r rest; echo \"$rest\" > \"$STUB_OUT/" + name + ".stdin\"\n" : "")
+                            << ": > \"$STUB_OUT/" << name << ".done\"\n";
+      fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    }
+  }
+  bool ran(const std::string &name) const { return fs::exists(out_ / (name + ".done")); }
+  std::string args(const std::string &name) const { return read_text(out_ / (name + ".args")); }
+  std::string input(const std::string &name) const { return read_text(out_ / (name + ".stdin")); }
+  // Bounded wait for a program that the caller does not wait for.
+  bool wait_ran(const std::string &name) const {
+    for (int i = 0; i < 1000 && !ran(name); ++i) {
+      const struct timespec pause = {0, 10 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+    return ran(name);
+  }
+  const fs::path &dir() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  fs::path out_;
+  ScopedEnv path_env_;
+  ScopedEnv out_env_;
+};
+
+TEST(CheckFileExist, ZeroOnlyWhenMissing) {
+  TempDir tmp;
+  const fs::path file = tmp.path() / "Debug.txt";
+  std::ofstream(file) << "x";
+  EXPECT_EQ(check_file_exist(file.c_str()), 1);
+  EXPECT_EQ(check_file_exist(tmp.path().c_str()), 1);
+  EXPECT_EQ(check_file_exist((tmp.path() / "missing").c_str()), 0);
+}
+
+TEST(CheckDir, CreatesOrAcceptsExistingDirectory) {
+  TempDir tmp;
+  const mode_t old_mask = umask(022);
+  const fs::path dir = tmp.path() / "logs";
+  EXPECT_EQ(check_dir(dir.c_str()), 0);
+  struct stat st;
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  EXPECT_EQ(check_dir(dir.c_str()), 0);
+  umask(old_mask);
+}
+
+TEST(CheckDir, FailsWhenParentMissingOrNameIsAFile) {
+  TempDir tmp;
+  EXPECT_EQ(check_dir((tmp.path() / "no" / "such").c_str()), -1);
+  const fs::path file = tmp.path() / "plain";
+  std::ofstream(file) << "x";
+  EXPECT_EQ(check_dir(file.c_str()), -1);
+}
+
+// Runs fn with standard input fed from `input` and standard output captured.
+std::string with_console(const std::string &input, void (*fn)(const char *), const char *arg) {
+  int in_pipe[2];
+  if (pipe(in_pipe) != 0) return "pipe failed";
+  if (write(in_pipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) return "write failed";
+  close(in_pipe[1]);
+  FILE *captured = tmpfile();
+  fflush(stdout);
+  const int saved_in = dup(STDIN_FILENO);
+  const int saved_out = dup(STDOUT_FILENO);
+  dup2(in_pipe[0], STDIN_FILENO);
+  dup2(fileno(captured), STDOUT_FILENO);
+  close(in_pipe[0]);
+  fn(arg);
+  fflush(stdout);
+  dup2(saved_in, STDIN_FILENO);
+  dup2(saved_out, STDOUT_FILENO);
+  close(saved_in);
+  close(saved_out);
+  std::string text;
+  rewind(captured);
+  for (int c; (c = fgetc(captured)) != EOF;) text += static_cast<char>(c);
+  fclose(captured);
+  return text;
+}
+
+TEST(DisplayTextFileConsole, PromptsWaitsForEnterThenRunsLess) {
+  StubPath stubs({"less"}, true);
+  const std::string file = (stubs.dir() / "my log $(x).log").string();
+  const std::string shown = with_console("typed\nleft for less\n", display_text_file_console, file.c_str());
+  EXPECT_EQ(shown,
+            "\n    The file will be displayed using \"less\"\n"
+            "    Use the up/down arrow keys to scroll, 'q' to exit.\n"
+            "    Press enter to view.\n");
+  ASSERT_TRUE(stubs.ran("less")) << "returned before less ended";
+  EXPECT_EQ(stubs.args("less"), "1:" + file + "\n");
+  // Only the line up to Enter was consumed; the rest still belongs to less.
+  EXPECT_EQ(stubs.input("less"), "left for less\n");
+}
+
+TEST(DisplayTextFileGui, FirstAvailableViewerInOrder) {
+  const struct {
+    std::vector<std::string> installed;
+    const char *expected;
+  } cases[] = {
+      {{"gedit", "firefox"}, "firefox"},
+      {{"gedit", "kwrite", "emacs"}, "emacs"},
+      {{"mozilla", "konqueror"}, "konqueror"},
+      {{"gedit"}, "gedit"},
+  };
+  for (const auto &c : cases) {
+    StubPath stubs(c.installed);
+    const std::string file = (stubs.dir() / "kx7 event.log").string();
+    EXPECT_EQ(display_text_file_gui(file.c_str()), 0) << c.expected;
+    ASSERT_TRUE(stubs.ran(c.expected)) << c.expected;
+    EXPECT_EQ(stubs.args(c.expected), "1:" + file + "\n");
+    for (const auto &other : c.installed) {
+      if (other != c.expected) {
+        EXPECT_FALSE(stubs.ran(other)) << other;
+      }
+    }
+  }
+}
+
+TEST(DisplayTextFileGui, NoViewerIsAFailure) {
+  StubPath stubs({});
+  EXPECT_EQ(display_text_file_gui("/tmp/whatever.log"), -1);
+}
+
+void expect_no_child_left() {
+  int status = 0;
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1) << "a child of the caller is left to reap";
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(MonControl, StartsOrKillsMonitorWithoutLeavingAChild) {
+  const struct {
+    int start;
+    const char *program, *args;
+  } cases[] = {{1, "kx7mon", "0:\n"}, {0, "pkill", "2:-9 kx7mon\n"}};
+  for (const auto &c : cases) {
+    StubPath stubs({"kx7mon", "pkill"});
+    kx7_mon_control(c.start);
+    expect_no_child_left();
+    ASSERT_TRUE(stubs.wait_ran(c.program)) << c.program;
+    EXPECT_EQ(stubs.args(c.program), c.args);
+  }
+}
+
+TEST(MonControl, MissingProgramIsHarmless) {
+  StubPath stubs({});
+  kx7_mon_control(1);
+  kx7_mon_control(0);
+  expect_no_child_left();
+}
+
+}  // namespace
+}  // namespace kx7

@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include "mount-table.h"
+
+namespace kx7 {
+namespace {
+
+TEST(MountTable, CandidatesAndMountPoints) {
+  struct Case {
+    const char *line;
+    bool candidate;
+    const char *mount;
+  } cases[] = {
+      {"/dev/sda1 /data ext4 rw 0 0", true, "/data"},
+      {"/dev/root / ext4 rw 0 0", true, "/"},
+      {"rootfs / rootfs rw 0 0", false, ""},
+      {"proc /proc proc rw 0 0", false, ""},
+      {"tmpfs /dev/shm tmpfs rw 0 0", false, ""},
+      {"/dev/sdb1 /mnt/my\\040disk ext4 rw 0 0", true, "/mnt/my disk"},
+      {"/dev/sdb1", false, ""},  // no mount point field
+      {"", false, ""},
+      {"/dev/x /a\\04 ext4", true, "/a\\04"},  // truncated escape kept as text
+  };
+  for (const Case &c : cases) {
+    std::string mount;
+    EXPECT_EQ(unit_candidate(c.line, mount), c.candidate) << c.line;
+    if (c.candidate) {
+      EXPECT_EQ(mount, c.mount) << c.line;
+    }
+  }
+}
+
+TEST(MountTable, VeryLongLineIsHandled) {
+  std::string mount;
+  const std::string line = "/dev/sda1 /" + std::string(20000, 'x') + " ext4 rw 0 0";
+  EXPECT_TRUE(unit_candidate(line, mount));
+  EXPECT_EQ(mount.size(), 20001u);
+}
+
+}  // namespace
+}  // namespace kx7

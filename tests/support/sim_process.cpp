@@ -1,0 +1,248 @@
+#include "sim_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#ifndef KX7SIM_PATH
+#error "KX7SIM_PATH must name the kx7sim binary"
+#endif
+
+namespace kx7::test {
+
+namespace {
+
+constexpr int START_TIMEOUT_MS = 10000;
+constexpr int STOP_TIMEOUT_MS = 10000;
+constexpr int REPLY_TIMEOUT_MS = 30000;
+constexpr int POLL_STEP_MS = 10;
+
+void sleep_ms(int ms) {
+  timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+std::string make_temp_dir(const char *prefix) {
+  std::string templ = std::string("/tmp/") + prefix + ".XXXXXX";
+  if (mkdtemp(templ.data()) == nullptr)
+    throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+  return templ;
+}
+
+std::string read_text(const std::string &path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool is_mounted(const std::string &mount_point) {
+  std::ifstream in("/proc/mounts");
+  std::string device, point, rest;
+  while (in >> device >> point && std::getline(in, rest))
+    if (point == mount_point) return true;
+  return false;
+}
+
+// Waits up to timeout_ms for the child; true when it was reaped.
+bool reap(pid_t pid, int timeout_ms) {
+  for (int waited = 0;; waited += POLL_STEP_MS) {
+    const pid_t r = waitpid(pid, nullptr, WNOHANG);
+    if (r == pid || (r < 0 && errno == ECHILD)) return true;
+    if (waited >= timeout_ms) return false;
+    sleep_ms(POLL_STEP_MS);
+  }
+}
+
+void lazy_unmount(const std::string &mount_point) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execlp("fusermount3", "fusermount3", "-u", "-z", mount_point.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  if (pid > 0) reap(pid, STOP_TIMEOUT_MS);
+}
+
+int connect_socket(const std::string &path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return -1;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0) return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
+// One request, the whole reply up to the "." line (which is removed).
+std::string exchange_line(const std::string &socket_path, const std::string &line) {
+  const int fd = connect_socket(socket_path);
+  if (fd < 0) throw std::runtime_error("cannot reach kx7sim at " + socket_path);
+  const std::string request = line + "\n";
+  bool ok = send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+  std::string reply;
+  const std::string end = "\n.\n";
+  while (ok) {
+    const std::string framed = "\n" + reply;
+    if (framed.size() >= end.size() && framed.compare(framed.size() - end.size(), end.size(), end) == 0) break;
+    pollfd p = {fd, POLLIN, 0};
+    char chunk[4096];
+    ok = poll(&p, 1, REPLY_TIMEOUT_MS) > 0;
+    const ssize_t n = ok ? read(fd, chunk, sizeof chunk) : -1;
+    ok = n > 0;
+    if (ok) reply.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  if (!ok) throw std::runtime_error("no reply from kx7sim to: " + line);
+  reply.resize(reply.size() - 2);  // ".\n"
+  if (!reply.empty() && reply.back() == '\n') reply.pop_back();
+  return reply;
+}
+
+std::vector<uint8_t> parse_hex_bytes(std::istream &in) {
+  std::vector<uint8_t> out;
+  std::string tok;
+  while (in >> tok) out.push_back(static_cast<uint8_t>(std::stoul(tok, nullptr, 16)));
+  return out;
+}
+
+}  // namespace
+
+SimProcess::SimProcess(const SimOptions &options)
+    : dir_(make_temp_dir("kx7sim")), serial_name_(options.serial_name) {
+  std::vector<std::string> args = {KX7SIM_PATH, "--dir", dir_, "--serial-name", options.serial_name};
+  if (!options.fuse) args.push_back("--no-fuse");
+  if (!options.serial) args.push_back("--no-serial");
+  const std::string log = dir_ + "/sim.log";
+  pid_ = fork();
+  if (pid_ < 0) {
+    const std::string why = std::strerror(errno);
+    stop();
+    throw std::runtime_error("fork: " + why);
+  }
+  if (pid_ == 0) {
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+      dup2(fd, STDOUT_FILENO);
+      dup2(fd, STDERR_FILENO);
+    }
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  for (int waited = 0; access((dir_ + "/ready").c_str(), F_OK) != 0; waited += POLL_STEP_MS) {
+    const bool exited = waitpid(pid_, nullptr, WNOHANG) == pid_;
+    if (exited) pid_ = -1;
+    if (exited || waited >= START_TIMEOUT_MS) {
+      const std::string why = read_text(log);
+      stop();
+      throw std::runtime_error("kx7sim did not start: " + why);
+    }
+    sleep_ms(POLL_STEP_MS);
+  }
+}
+
+SimProcess::~SimProcess() { stop(); }
+
+void SimProcess::stop() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    if (!reap(pid_, STOP_TIMEOUT_MS)) {
+      kill(pid_, SIGKILL);
+      reap(pid_, STOP_TIMEOUT_MS);
+    }
+    pid_ = -1;
+  }
+  if (dir_.empty()) return;
+  if (is_mounted(volume())) lazy_unmount(volume());
+  std::error_code ec;
+  if (!is_mounted(volume())) std::filesystem::remove_all(dir_, ec);
+  dir_.clear();
+}
+
+bool SimProcess::try_ctl(const std::string &line, std::string &reply) {
+  reply = exchange_line(dir_ + "/ctl", line);
+  return reply.rfind("ERR", 0) != 0;
+}
+
+std::string SimProcess::ctl(const std::string &line) {
+  std::string reply;
+  if (!try_ctl(line, reply)) throw std::runtime_error("kx7sim " + line + ": " + reply);
+  return reply;
+}
+
+std::vector<ReceivedBuffer> SimProcess::received() {
+  std::istringstream in(ctl("log list"));
+  std::vector<ReceivedBuffer> out;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    ReceivedBuffer r;
+    std::string send, recv;
+    f >> r.index >> r.transport >> r.cmd >> r.sub >> r.seq >> r.outcome >> send >> recv;
+    r.send_size = send == "-" ? -1 : std::stoi(send);
+    r.recv_size = recv == "-" ? -1 : std::stoi(recv);
+    out.push_back(r);
+  }
+  return out;
+}
+
+std::vector<uint8_t> SimProcess::received_bytes(uint64_t index) {
+  std::istringstream in(ctl("log get " + std::to_string(index)));
+  std::string summary;
+  std::getline(in, summary);
+  return parse_hex_bytes(in);
+}
+
+TempHome::TempHome(const std::string &mounts_file, const std::string &serial_dir)
+    : home_(make_temp_dir("kx7home")) {
+  std::filesystem::create_directories(logs_dir());
+  std::ofstream(data_dir() + "/config") << "LAST_IM_TM= \n";
+  std::string mounts = mounts_file;
+  if (mounts.empty()) {
+    mounts = home_ + "/mounts";
+    std::ofstream{mounts};
+  }
+  std::string serial = serial_dir;
+  if (serial.empty()) {
+    serial = home_ + "/no-serial";
+    std::filesystem::create_directories(serial);
+  }
+  const std::pair<const char *, std::string> vars[] = {
+      {"HOME", home_}, {"KX7_MOUNTS", mounts}, {"KX7_SERIAL_DIR", serial}};
+  for (const auto &[name, value] : vars) {
+    const char *old = std::getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name, value.c_str(), 1);
+  }
+}
+
+TempHome::~TempHome() {
+  for (const auto &[name, old] : saved_) {
+    if (old) setenv(name.c_str(), old->c_str(), 1);
+    else unsetenv(name.c_str());
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(home_, ec);
+}
+
+std::string TempHome::app_log() const { return read_text(logs_dir() + "/kx7_application.log"); }
+
+}  // namespace kx7::test

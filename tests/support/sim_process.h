@@ -1,0 +1,89 @@
+// Test support: a running kx7sim in a throwaway directory, and a throwaway
+// HOME that points the programs at it. Both clean up after themselves,
+// including the FUSE mount, whatever the test's outcome.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kx7::test {
+
+struct SimOptions {
+  bool fuse = true;    // serve the command file volume
+  bool serial = true;  // serve the pseudo-terminal serial port
+  std::string serial_name = "ttyS0";
+};
+
+// One line of the simulator's "log list": a command buffer it received.
+struct ReceivedBuffer {
+  uint64_t index = 0;
+  std::string transport;  // "file" or "serial"
+  int cmd = 0;
+  int sub = 0;
+  int seq = 0;
+  std::string outcome;  // done, refused-N, noanswer, unplugged, badecho, short, long
+  int send_size = -1;   // serial frame sizes; -1 for the file
+  int recv_size = -1;
+};
+
+class SimProcess {
+ public:
+  // Starts kx7sim (KX7SIM_PATH) and waits for it to be ready; throws
+  // std::runtime_error if it does not come up within 10 seconds.
+  explicit SimProcess(const SimOptions &options = {});
+  ~SimProcess();
+  SimProcess(const SimProcess &) = delete;
+  SimProcess &operator=(const SimProcess &) = delete;
+
+  const std::string &dir() const { return dir_; }
+  std::string volume() const { return dir_ + "/vol"; }
+  std::string mounts_file() const { return dir_ + "/mounts"; }
+  std::string serial_dir() const { return dir_ + "/serial"; }
+  std::string serial_device() const { return serial_dir() + "/" + serial_name_; }
+
+  // Sends one control request; returns the reply lines (joined by '\n',
+  // without the end line). Throws std::runtime_error on an ERR reply.
+  std::string ctl(const std::string &line);
+  // Same, but an ERR reply returns false (reply holds the ERR line).
+  bool try_ctl(const std::string &line, std::string &reply);
+
+  std::vector<ReceivedBuffer> received();
+  // The 1024 bytes of received buffer number index (from 1).
+  std::vector<uint8_t> received_bytes(uint64_t index);
+
+ private:
+  void stop();
+
+  std::string dir_;
+  std::string serial_name_;
+  pid_t pid_ = -1;
+};
+
+// A throwaway HOME with .orvanekx7/config and .orvanekx7/logs, set as HOME,
+// KX7_MOUNTS and KX7_SERIAL_DIR for the life of the object; the previous
+// values come back afterwards. An empty mounts file or serial directory
+// argument gets an empty stand-in inside the home (no unit there).
+class TempHome {
+ public:
+  TempHome(const std::string &mounts_file, const std::string &serial_dir);
+  explicit TempHome(const SimProcess &sim) : TempHome(sim.mounts_file(), sim.serial_dir()) {}
+  ~TempHome();
+  TempHome(const TempHome &) = delete;
+  TempHome &operator=(const TempHome &) = delete;
+
+  const std::string &path() const { return home_; }
+  std::string data_dir() const { return home_ + "/.orvanekx7"; }
+  std::string logs_dir() const { return data_dir() + "/logs"; }
+  // Text of the application log, "" when there is none yet.
+  std::string app_log() const;
+
+ private:
+  std::string home_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+}  // namespace kx7::test
