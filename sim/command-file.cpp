@@ -42,7 +42,9 @@ long CommandFile::write(const uint8_t *data, size_t size, size_t offset, unsigne
   const std::vector<uint8_t> before = content_;
   if (content_.size() < offset + size) content_.resize(offset + size);
   std::memcpy(content_.data() + offset, data, size);
-  if (offset <= fresh_end_) fresh_end_ = std::max(fresh_end_, offset + size);
+  // A write at offset 0 starts a new buffer; later pieces must join on.
+  if (offset == 0) fresh_end_ = size;
+  else if (offset <= fresh_end_) fresh_end_ = std::max(fresh_end_, offset + size);
   const bool complete = fresh_end_ >= BUFFER_SIZE && is_command(content_);
   if (!complete) {
     if (!peer_.unplugged()) return static_cast<long>(size);

@@ -20,7 +20,18 @@ std::optional<uint64_t> count_at(const Request &r, size_t i) {
   return number(r, i, 0, UINT32_MAX);
 }
 
-ControlReply fault_answer(SimState &s, const Request &r) {
+// A trailing "only CMD" limits an answer fault to one command code.
+std::optional<uint8_t> only_suffix(Request &r, bool &bad) {
+  bad = false;
+  if (r.size() < 4 || r.at(r.size() - 2) != "only") return std::nullopt;
+  const auto cmd = number(r, r.size() - 1, 0, 255);
+  bad = !cmd;
+  r.words.resize(r.size() - 2);
+  if (!cmd) return std::nullopt;
+  return static_cast<uint8_t>(*cmd);
+}
+
+ControlReply set_answer_fault(SimState &s, const Request &r) {
   const std::string &what = r.at(1);
   Faults &f = s.faults;
   if (what == "noanswer") {
@@ -44,6 +55,15 @@ ControlReply fault_answer(SimState &s, const Request &r) {
           static_cast<size_t>(*bytes));
   }
   return ok("");
+}
+
+ControlReply fault_answer(SimState &s, Request r) {
+  bool bad_only = false;
+  const std::optional<uint8_t> only = only_suffix(r, bad_only);
+  if (bad_only) return err("usage: fault KIND ... only CMD");
+  ControlReply reply = set_answer_fault(s, r);
+  if (reply.ok && only) s.faults.only_for(*only);
+  return reply;
 }
 
 }  // namespace

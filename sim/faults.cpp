@@ -22,10 +22,12 @@ void Faults::set(AnswerFault kind, unsigned count, uint8_t refuse_status, size_t
   forever_ = count == 0;
   refuse_status_ = refuse_status;
   answer_bytes_ = answer_bytes;
+  only_cmd_.reset();
 }
 
-AnswerFault Faults::take(Transport t) {
+AnswerFault Faults::take(Transport t, uint8_t cmd) {
   if (kind_ == AnswerFault::NONE) return kind_;
+  if (only_cmd_ && *only_cmd_ != cmd) return AnswerFault::NONE;
   const bool serial_only = kind_ == AnswerFault::SHORT || kind_ == AnswerFault::LONG;
   if (serial_only && t != Transport::SERIAL) return AnswerFault::NONE;
   const AnswerFault k = kind_;
@@ -37,6 +39,7 @@ void Faults::clear() {
   kind_ = AnswerFault::NONE;
   remaining_ = 0;
   forever_ = false;
+  only_cmd_.reset();
   slow_ms = 0;
   unplugged = false;
 }
@@ -47,6 +50,7 @@ std::string Faults::describe() const {
   if (kind_ != AnswerFault::NONE)
     out += forever_ ? " until-cleared" : " remaining " + std::to_string(remaining_);
   if (kind_ == AnswerFault::REFUSE) out += " status " + std::to_string(refuse_status_);
+  if (only_cmd_) out += " only " + std::to_string(*only_cmd_);
   if (kind_ == AnswerFault::SHORT || kind_ == AnswerFault::LONG)
     out += " bytes " + std::to_string(answer_bytes_);
   out += "\nslow " + std::to_string(slow_ms);

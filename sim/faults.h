@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "protocol.h"
@@ -17,9 +18,12 @@ class Faults {
  public:
   // count 0: every exchange until cleared.
   void set(AnswerFault kind, unsigned count, uint8_t refuse_status = 0, size_t answer_bytes = 0);
+  // Limits the answer fault just set to commands with this code.
+  void only_for(uint8_t cmd) { only_cmd_ = cmd; }
   // The answer fault for this exchange, counted down. Short and long
-  // answers only exist on the serial line; the file does not use them up.
-  AnswerFault take(Transport t);
+  // answers only exist on the serial line; the file does not use them up,
+  // nor does a command other than the one the fault is limited to.
+  AnswerFault take(Transport t, uint8_t cmd);
   void clear();
 
   uint8_t refuse_status() const { return refuse_status_; }
@@ -35,6 +39,7 @@ class Faults {
   bool forever_ = false;
   uint8_t refuse_status_ = 0;
   size_t answer_bytes_ = 0;
+  std::optional<uint8_t> only_cmd_;
 };
 
 }  // namespace kx7::sim

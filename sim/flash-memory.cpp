@@ -1,17 +1,8 @@
 #include "flash-memory.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace kx7::sim {
-
-FlashMemory::FlashMemory() : low_(WINDOW), high_(WINDOW) {
-  // The firmware the unit shipped with: anything but erased bytes.
-  for (uint32_t i = 0; i < WINDOW; ++i) {
-    low_[i] = static_cast<uint8_t>((i * 13 + 7) & 0x7F);
-    high_[i] = low_[i];
-  }
-}
 
 uint16_t flash_check_word(const uint8_t *block) {
   uint32_t sum = 0;
@@ -21,50 +12,60 @@ uint16_t flash_check_word(const uint8_t *block) {
 
 void FlashMemory::erase(uint8_t image_byte95) {
   valid_ = false;
+  erased_ = true;
   image_byte95_ = image_byte95;
   ++erase_count_;
-  std::memset(low_.data(), 0xFF, low_.size());
-  std::memset(high_.data(), 0xFF, high_.size());
+  pages_.clear();
 }
 
-uint8_t *FlashMemory::locate(uint32_t address, size_t len, bool need_selection) {
+bool FlashMemory::in_windows(uint32_t address, size_t len, bool need_selection) const {
   const uint64_t end = static_cast<uint64_t>(address) + len;
-  if (address >= LOW_BASE && end <= uint64_t{LOW_BASE} + WINDOW) return &low_[address - LOW_BASE];
-  if (address >= HIGH_BASE && end <= uint64_t{HIGH_BASE} + WINDOW &&
-      (high_selected_ || !need_selection))
-    return &high_[address - HIGH_BASE];
-  return nullptr;
+  if (end <= uint64_t{LOW_BASE} + WINDOW) return true;
+  return address >= HIGH_BASE && end <= uint64_t{HIGH_BASE} + WINDOW &&
+         (high_selected_ || !need_selection);
 }
 
-const uint8_t *FlashMemory::locate(uint32_t address, size_t len) const {
-  return const_cast<FlashMemory *>(this)->locate(address, len, false);
+uint8_t FlashMemory::blank(uint32_t address) const {
+  return erased_ ? 0xFF : static_cast<uint8_t>((address * 13 + 7) & 0x7F);
+}
+
+uint8_t FlashMemory::byte_at(uint32_t address) const {
+  const auto it = pages_.find(address / PAGE);
+  return it == pages_.end() ? blank(address) : it->second[address % PAGE];
+}
+
+uint8_t &FlashMemory::byte_ref(uint32_t address) {
+  const uint32_t key = address / PAGE;
+  auto it = pages_.find(key);
+  if (it == pages_.end()) {
+    Page p;
+    for (uint32_t i = 0; i < PAGE; ++i) p[i] = blank(key * PAGE + i);
+    it = pages_.emplace(key, p).first;
+  }
+  return it->second[address % PAGE];
 }
 
 uint8_t FlashMemory::program(uint32_t address, const uint8_t *data, uint16_t check_word) {
   if (flash_check_word(data) != check_word) return status::BAD_PARAMETER;
-  uint8_t *p = locate(address, BLOCK_BYTES, true);
-  if (p == nullptr) return status::BAD_PARAMETER;
+  if (!in_windows(address, BLOCK_BYTES, true)) return status::BAD_PARAMETER;
   if (valid_) return status::NOT_NOW;
-  for (size_t i = 0; i < BLOCK_BYTES; ++i) p[i] &= data[i];
+  for (uint32_t i = 0; i < BLOCK_BYTES; ++i) byte_ref(address + i) &= data[i];
   ++blocks_programmed_;
   last_program_address_ = address;
   return status::DONE;
 }
 
 uint8_t FlashMemory::read(uint32_t address, uint8_t *out) {
-  const uint8_t *p = locate(address, BLOCK_BYTES, true);
-  if (p == nullptr) return status::BAD_PARAMETER;
-  std::memcpy(out, p, BLOCK_BYTES);
+  if (!in_windows(address, BLOCK_BYTES, true)) return status::BAD_PARAMETER;
+  for (uint32_t i = 0; i < BLOCK_BYTES; ++i) out[i] = byte_at(address + i);
   ++blocks_read_;
   return status::DONE;
 }
 
-void FlashMemory::validate() { valid_ = true; }
-
 bool FlashMemory::peek(uint32_t address, size_t len, std::vector<uint8_t> &out) const {
-  const uint8_t *p = locate(address, len);
-  if (p == nullptr) return false;
-  out.assign(p, p + len);
+  if (!in_windows(address, len, false)) return false;
+  out.resize(len);
+  for (size_t i = 0; i < len; ++i) out[i] = byte_at(address + static_cast<uint32_t>(i));
   return true;
 }
 

@@ -1,10 +1,13 @@
-// The unit's firmware flash: two 1 MiB windows, at 0 and at 0x1000000 (the
-// second only after the host selected it). Erased bytes read 0xFF and
-// programming can only clear bits, as in real flash, so a host that skips
-// the erase fails its verification.
+// The unit's firmware flash: a low window from address 0 and a high window
+// from 0x1000000, 16 MiB each; the high one answers only after the host
+// selected it. Erased bytes read 0xFF and programming can only clear bits,
+// as in real flash, so a host that skips the erase fails its verification.
+// Pages are kept only once written, so the windows cost nothing until used.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,9 +19,7 @@ class FlashMemory {
  public:
   static constexpr uint32_t LOW_BASE = 0;
   static constexpr uint32_t HIGH_BASE = 0x1000000;
-  static constexpr uint32_t WINDOW = 1u << 20;
-
-  FlashMemory();
+  static constexpr uint32_t WINDOW = 0x1000000;
 
   void select_high_window() { high_selected_ = true; }
   // Invalidates the firmware and erases both windows.
@@ -27,8 +28,7 @@ class FlashMemory {
   // or NOT_NOW (firmware still valid: not erased first).
   uint8_t program(uint32_t address, const uint8_t *data, uint16_t check_word);
   uint8_t read(uint32_t address, uint8_t *out);
-  // Marks the firmware valid; it stays selected for the next run.
-  void validate();
+  void validate() { valid_ = true; }
 
   bool valid() const { return valid_; }
   // key value lines for the control protocol.
@@ -37,11 +37,17 @@ class FlashMemory {
   bool peek(uint32_t address, size_t len, std::vector<uint8_t> &out) const;
 
  private:
-  uint8_t *locate(uint32_t address, size_t len, bool need_selection);
-  const uint8_t *locate(uint32_t address, size_t len) const;
+  static constexpr uint32_t PAGE = 4096;
+  using Page = std::array<uint8_t, PAGE>;
 
-  std::vector<uint8_t> low_;
-  std::vector<uint8_t> high_;
+  bool in_windows(uint32_t address, size_t len, bool need_selection) const;
+  uint8_t byte_at(uint32_t address) const;
+  uint8_t &byte_ref(uint32_t address);
+  // What an unwritten byte holds: erased, or the firmware shipped with the unit.
+  uint8_t blank(uint32_t address) const;
+
+  std::map<uint32_t, Page> pages_;
+  bool erased_ = false;
   bool valid_ = true;
   bool high_selected_ = false;
   unsigned erase_count_ = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <ostream>
 
 #include "raw_exchange.h"
 #include "sim_process.h"
@@ -82,6 +83,8 @@ struct Refusal {
   bool break_checksum;
   uint8_t status;
 };
+
+void PrintTo(const Refusal &r, std::ostream *os) { *os << r.name; }
 
 class SimRefusal : public SimTransport, public ::testing::WithParamInterface<Refusal> {};
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <ostream>
 #include <sstream>
 
 #include "raw_exchange.h"
@@ -168,6 +169,8 @@ struct DefaultsCase {
   uint8_t group;
   bool startup, buzzer, raid;
 };
+
+void PrintTo(const DefaultsCase &c, std::ostream *os) { *os << c.name; }
 
 class SimDefaults : public SimUnit, public ::testing::WithParamInterface<DefaultsCase> {};
 

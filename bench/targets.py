@@ -1,0 +1,43 @@
+"""Reads kx7_bench's JSON output and states each target as met or missed."""
+import json
+import sys
+
+
+def medians(path):
+    with open(path) as f:
+        data = json.load(f)
+    out = {}
+    for b in data["benchmarks"]:
+        name = b["run_name"]
+        scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[b["time_unit"]]
+        if b.get("aggregate_name") in ("median", None) or b.get("run_type") == "iteration":
+            out.setdefault(name, b["real_time"] * scale)
+        if b.get("aggregate_name") == "median":
+            out[name] = b["real_time"] * scale
+    return out
+
+
+def verdict(ok):
+    return "met" if ok else "MISSED"
+
+
+def main():
+    m = medians(sys.argv[1])
+    file_x, bare = m["BM_ExchangeFile"], m["BM_BareFileSyscalls"]
+    ser_x, ser_bare = m["BM_ExchangeSerial"], m["BM_BareSerialRoundTrip"]
+    proc = m["BM_ConsolePercentProcess"]
+    print()
+    print("targets (medians, microseconds):")
+    print(f"  command-file exchange {file_x:.0f} vs bare system calls {bare:.0f}: "
+          f"{file_x / bare:.2f}x (target <= 1.2x) {verdict(file_x <= 1.2 * bare)}")
+    print(f"  serial exchange {ser_x:.0f} vs simulator round trip {ser_bare:.0f}: "
+          f"host adds {ser_x - ser_bare:.0f} (target <= 2000) {verdict(ser_x - ser_bare <= 2000)}")
+    own = proc - 2 * file_x  # the search's read and the progress read
+    print(f"  kx7-console --percent {proc:.0f} of which its own {own:.0f} "
+          f"(target <= 10000) {verdict(own <= 10000)}")
+    print(f"  discovery: unit on first line {m['BM_DiscoveryUnitOnFirstLine']:.0f}, "
+          f"on third line {m['BM_DiscoveryUnitOnThirdLine']:.0f}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,250 @@
+"""Environment for end-to-end tests: a running kx7sim and a throwaway HOME.
+
+Run by /usr/bin/python3 (it has pexpect). The binaries come from the
+environment: KX7SIM (the simulator) and KX7_CONSOLE (the console program);
+CTest sets both.
+
+    from kx7env import Env
+
+    with Env() as env:                      # unit on the command file and ttyS0
+        env.ctl("field", "copy_percent", "50")
+        status, out = env.run_console("--copy")
+        child = env.spawn_console()         # pexpect.spawn, 24x80, utf-8
+        child.expect("Sync Data")
+        assert "Started Mirror Copy" in env.app_log()
+        assert env.received()[-1].cmd == 11
+
+Env(serial_only=True) hides the volume (empty mount table) so only the serial
+port answers; Env(serial=False) leaves the serial directory empty;
+Env(unit=False) shows neither. Whatever happens inside the block, the
+programs started through the Env and the simulator are stopped, the volume
+is unmounted and the temporary directories are removed.
+"""
+
+import collections
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+
+import pexpect
+
+START_TIMEOUT = 10.0
+STOP_TIMEOUT = 10.0
+CTL_TIMEOUT = 30.0
+
+Received = collections.namedtuple(
+    "Received", "index transport cmd sub seq outcome send recv")
+
+
+class SimError(RuntimeError):
+    """kx7sim did not start, or answered a control request with ERR."""
+
+
+class Env:
+    def __init__(self, serial_only=False, serial=True, unit=True,
+                 serial_name="ttyS0", sim_args=()):
+        self.serial_only = serial_only
+        self.serial = serial
+        self.unit = unit
+        self.serial_name = serial_name
+        self.sim_args = list(sim_args)
+        self.sim = None
+        self.sim_dir = None
+        self.home = None
+        self.env = None
+        self.last_stderr = ""
+        self._children = []
+        self._old_sigterm = None
+
+    # -- paths -------------------------------------------------------------
+    @property
+    def volume(self):
+        return os.path.join(self.sim_dir, "vol")
+
+    @property
+    def serial_device(self):
+        return os.path.join(self.sim_dir, "serial", self.serial_name)
+
+    @property
+    def data_dir(self):
+        return os.path.join(self.home, ".orvanekx7")
+
+    def path(self, *parts):
+        """A path inside the data directory, e.g. path("logs", "kx7_event.log")."""
+        return os.path.join(self.data_dir, *parts)
+
+    # -- life cycle --------------------------------------------------------
+    def __enter__(self):
+        if signal.getsignal(signal.SIGTERM) == signal.SIG_DFL:
+            # A test killed from outside still tidies up through __exit__.
+            self._old_sigterm = signal.signal(signal.SIGTERM, _raise_exit)
+        try:
+            self._start_sim()
+            self._make_home()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def _start_sim(self):
+        self.sim_dir = tempfile.mkdtemp(prefix="kx7sim.", dir="/tmp")
+        args = [os.environ["KX7SIM"], "--dir", self.sim_dir,
+                "--serial-name", self.serial_name] + self.sim_args
+        if not self.serial:
+            args.append("--no-serial")
+        log = open(os.path.join(self.sim_dir, "sim.log"), "wb")
+        self.sim = subprocess.Popen(args, stdout=log, stderr=subprocess.STDOUT,
+                                    stdin=subprocess.DEVNULL)
+        log.close()
+        deadline = time.monotonic() + START_TIMEOUT
+        while not os.path.exists(os.path.join(self.sim_dir, "ready")):
+            if self.sim.poll() is not None or time.monotonic() > deadline:
+                raise SimError("kx7sim did not start: " + self._sim_log())
+            time.sleep(0.01)
+
+    def _make_home(self):
+        self.home = tempfile.mkdtemp(prefix="kx7home.", dir="/tmp")
+        os.makedirs(self.path("logs"))
+        with open(self.path("config"), "w") as f:
+            f.write("LAST_IM_TM= \n")
+        mounts = os.path.join(self.sim_dir, "mounts")
+        if self.serial_only or not self.unit:
+            mounts = os.path.join(self.home, "mounts")
+            open(mounts, "w").close()
+        serial_dir = os.path.join(self.sim_dir, "serial")
+        if not self.serial or not self.unit:
+            serial_dir = os.path.join(self.home, "no-serial")
+            os.makedirs(serial_dir)
+        self.env = dict(os.environ)
+        self.env.update(HOME=self.home, USER="root", LOGNAME="root",
+                        KX7_MOUNTS=mounts, KX7_SERIAL_DIR=serial_dir)
+        self.env.setdefault("TERM", "xterm")
+
+    def close(self):
+        """Stops everything this Env started; safe to call more than once."""
+        for child in self._children:
+            try:
+                child.close(force=True)
+            except Exception:
+                pass
+        self._children = []
+        if self.sim is not None:
+            self.sim.terminate()
+            try:
+                self.sim.wait(STOP_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.sim.kill()
+                self.sim.wait()
+            self.sim = None
+        if self.sim_dir:
+            if _is_mounted(self.volume):
+                subprocess.run(["fusermount3", "-u", "-z", self.volume],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if not _is_mounted(self.volume):
+                shutil.rmtree(self.sim_dir, ignore_errors=True)
+            self.sim_dir = None
+        if self.home:
+            shutil.rmtree(self.home, ignore_errors=True)
+            self.home = None
+        if self._old_sigterm is not None:
+            signal.signal(signal.SIGTERM, self._old_sigterm)
+            self._old_sigterm = None
+
+    def _sim_log(self):
+        try:
+            with open(os.path.join(self.sim_dir, "sim.log"), errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    # -- the simulator -----------------------------------------------------
+    def ctl(self, *words, check=True):
+        """One control request; returns the reply text (lines without the end
+        line). Raises SimError on an ERR reply unless check is False."""
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+            s.settimeout(CTL_TIMEOUT)
+            s.connect(os.path.join(self.sim_dir, "ctl"))
+            s.sendall((" ".join(str(w) for w in words) + "\n").encode())
+            data = b""
+            while not ("\n" + data.decode(errors="replace")).endswith("\n.\n"):
+                chunk = s.recv(65536)
+                if not chunk:
+                    raise SimError("kx7sim closed the control socket")
+                data += chunk
+        reply = data.decode(errors="replace")[:-2].rstrip("\n")
+        if check and reply.startswith("ERR"):
+            raise SimError(" ".join(str(w) for w in words) + ": " + reply)
+        return reply
+
+    def received(self):
+        """Every command buffer kx7sim received, oldest first."""
+        out = []
+        for line in self.ctl("log", "list").splitlines():
+            f = line.split()
+            size = lambda s: -1 if s == "-" else int(s)
+            out.append(Received(int(f[0]), f[1], int(f[2]), int(f[3]), int(f[4]),
+                                f[5], size(f[6]), size(f[7])))
+        return out
+
+    def received_bytes(self, index):
+        """The 1024 bytes of received buffer number index (from 1)."""
+        lines = self.ctl("log", "get", index).splitlines()[1:]
+        return bytes(int(b, 16) for line in lines for b in line.split())
+
+    # -- the programs ------------------------------------------------------
+    def run_console(self, *args, stdin=None, timeout=60):
+        """Runs kx7-console to its end; returns (exit status, stdout text).
+        Its stderr is kept in self.last_stderr."""
+        r = subprocess.run([os.environ["KX7_CONSOLE"]] + [str(a) for a in args],
+                           input=stdin, env=self.env, cwd=self.home,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           text=True, errors="replace", timeout=timeout)
+        self.last_stderr = r.stderr
+        return r.returncode, r.stdout
+
+    def spawn_console(self, *args, dimensions=(24, 80), timeout=10):
+        """Starts kx7-console on a pseudo-terminal; closed by the Env."""
+        child = pexpect.spawn(os.environ["KX7_CONSOLE"], [str(a) for a in args],
+                              env=self.env, cwd=self.home, encoding="utf-8",
+                              codec_errors="replace", dimensions=dimensions,
+                              timeout=timeout)
+        self._children.append(child)
+        return child
+
+    def app_log(self):
+        """Text of the application log, "" when none was written."""
+        try:
+            with open(self.path("logs", "kx7_application.log"), errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+
+def _raise_exit(signum, frame):
+    raise SystemExit(128 + signum)
+
+
+def _is_mounted(mount_point):
+    with open("/proc/mounts") as f:
+        return any(line.split()[1] == mount_point for line in f if line.strip())
+
+
+if __name__ == "__main__":
+    # Smoke check of the harness itself: KX7SIM=... /usr/bin/python3 kx7env.py
+    with Env() as env:
+        assert env.ctl("ping") == "pong"
+        assert env.ctl("field", "copy_percent") == "100"
+        assert env.ctl("bogus", check=False).startswith("ERR")
+        assert env.received() == []
+        vol = env.volume
+        assert _is_mounted(vol)
+    assert not _is_mounted(vol)
+    print("kx7env ok")
