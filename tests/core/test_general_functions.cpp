@@ -18,8 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "scoped.h"
+
 namespace kx7 {
 namespace {
+
+using test::ScopedEnv;
+using test::TempDir;
 
 namespace fs = std::filesystem;
 
@@ -111,46 +116,6 @@ TEST(RemoveCrlf, StringEndsAtFirstLineEnd) {
 }
 
 // ---- files and processes --------------------------------------------------
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char *name, const char *value) : name_(name) {
-    if (const char *old = std::getenv(name)) old_ = old;
-    if (value != nullptr)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_.c_str(), old_->c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-  ScopedEnv(const ScopedEnv &) = delete;
-  ScopedEnv &operator=(const ScopedEnv &) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "kx7-gf-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path &path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::string read_text(const fs::path &p) {
   std::ifstream in(p);

@@ -6,32 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "scoped.h"
+
 namespace kx7 {
 namespace {
 
-// Sets (or unsets, with nullptr) one variable for a test and restores it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char *name, const char *value) : name_(name) {
-    if (const char *old = std::getenv(name)) old_ = old;
-    if (value != nullptr)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_.c_str(), old_->c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-  ScopedEnv(const ScopedEnv &) = delete;
-  ScopedEnv &operator=(const ScopedEnv &) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnv;
+using test::TempDir;
 
 TEST(DataPath, BuiltFromHomeDataDirAndEntry) {
   ScopedEnv home("HOME", "/home/op erator");
