@@ -4,16 +4,17 @@ import sys
 
 
 def medians(path):
+    """Median real time of each benchmark in microseconds, by base name; a
+    benchmark run without repetitions gives its one result."""
     with open(path) as f:
         data = json.load(f)
     out = {}
     for b in data["benchmarks"]:
-        name = b["run_name"]
-        scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[b["time_unit"]]
-        if b.get("aggregate_name") in ("median", None) or b.get("run_type") == "iteration":
-            out.setdefault(name, b["real_time"] * scale)
-        if b.get("aggregate_name") == "median":
-            out[name] = b["real_time"] * scale
+        name = b["run_name"].split("/")[0]
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b["time_unit"]]
+        out[name] = b["real_time"] * scale
     return out
 
 

@@ -89,8 +89,9 @@ void usage(const char *name) {
 void parse_cmd_line(int argc, char **argv, _cmd_opts *opts) {
   const char *name = base_name(argv[0]);
   while (const char *next = get_next_argument(argc, argv)) {
-    char arg[ARG_COMPARE_MAX + 1];
-    std::snprintf(arg, sizeof arg, "%s", next);
+    // An argument is cut before it is compared or printed.
+    const std::string cut(next, strnlen(next, ARG_COMPARE_MAX));
+    const char *arg = cut.c_str();
     if (!std::strcmp(arg, "-h") || !std::strcmp(arg, "--help"))
       usage(name);
     else if (!std::strcmp(arg, "-v"))

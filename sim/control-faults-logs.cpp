@@ -102,7 +102,10 @@ ControlReply cmd_log(SimState &s, const Request &r) {
   }
   if (what == "list" && r.size() == 2) {
     std::string out;
-    for (const Received &e : s.received.entries()) out += (out.empty() ? "" : "\n") + ReceivedLog::line(e);
+    for (const Received &e : s.received.entries()) {
+      if (!out.empty()) out += '\n';
+      out += ReceivedLog::line(e);
+    }
     return ok(out);
   }
   if (what == "get" && r.size() == 3) {

@@ -72,7 +72,10 @@ int run_ctl_client(int argc, char **argv) {
     return 2;
   }
   std::string line;
-  for (int i = 3; i < argc; ++i) line += (i > 3 ? " " : "") + std::string(argv[i]);
+  for (int i = 3; i < argc; ++i) {
+    if (i > 3) line += ' ';
+    line += argv[i];
+  }
   const SimDir dir{argv[2]};
   const int fd = connect_to(dir.control_socket());
   if (fd < 0) {
