@@ -19,6 +19,12 @@ int32_t backup_start_time = 0;
 int rbld_stopped_by_user = 0;
 
 namespace {
+void sleep_one_second();
+}  // namespace
+
+void (*copy_poll_pause)() = sleep_one_second;
+
+namespace {
 
 constexpr const char *SRC_START = "KX7 Console";
 constexpr const char *SRC_END = "KX7 console";
@@ -169,8 +175,6 @@ void sync_data(_kx7info *info) {
     return;
   }
   const bool running = info->array_buff[arr::ARRAY_STATUS] == astat::REBUILD_IN_PROGRESS;
-  // The start log line names the direction of this read; the configuration
-  // read below must not change what is used.
   const copy_channels ch = copy_direction(info);
   if (read_buffers(info, BUFF_CONFIG) != 0) {
     fputs("Unable to access KX7 unit.\n", stdout);
@@ -193,7 +197,7 @@ void update_backup(_kx7info *info) {
     show_header();
     if (read_buffers(info, BUFF_ARRAY) != 0) {
       fflush(stdout);
-      sleep_one_second();
+      copy_poll_pause();
       continue;
     }
     const copy_end end = classify_copy_end(info, rbld_stopped_by_user != 0);
@@ -206,7 +210,7 @@ void update_backup(_kx7info *info) {
     }
     show_progress(info);
     check_cancel(info);
-    sleep_one_second();
+    copy_poll_pause();
   }
 }
 
@@ -228,7 +232,9 @@ void check_cancel(_kx7info *info) {
 void set_backup_start_time() { backup_start_time = static_cast<int32_t>(time(nullptr)); }
 
 void show_time_rem(uint64_t done, uint64_t total) {
-  const int32_t elapsed = static_cast<int32_t>(time(nullptr)) - backup_start_time;
+  // Unsigned difference: stays right if the 32-bit clock value wraps.
+  const uint32_t now = static_cast<uint32_t>(time(nullptr));
+  const int32_t elapsed = static_cast<int32_t>(now - static_cast<uint32_t>(backup_start_time));
   fputs(time_rem_text(done, total, elapsed).c_str(), stdout);
 }
 

@@ -13,6 +13,10 @@ extern int32_t backup_start_time;
 // Set when the user chose to stop the copy; cleared by sync_data.
 extern int rbld_stopped_by_user;
 
+// The pause between two polls of the copy screen: one second. Benchmarks
+// replace it to run many polls quickly.
+extern void (*copy_poll_pause)();
+
 void sync_data(_kx7info *info);
 void update_backup(_kx7info *info);
 void check_cancel(_kx7info *info);

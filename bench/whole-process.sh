@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Whole-process measurements run after the Google Benchmark suite.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+export KX7SIM="$build/sim/kx7sim" KX7_CONSOLE="$build/console/kx7-console"
+/usr/bin/python3 "$(dirname "$0")/prompt_cpu.py"
+"$build/bench/kx7_copy_screen_bench"
