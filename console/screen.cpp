@@ -21,7 +21,7 @@ void wait_for_enter() {
 }
 
 void show_not_available(const char *screen) {
-  printf("\n    %s: this screen is not available yet.\n", screen);
+  printf("    %s: this screen is not available yet.\n", screen);
   wait_for_enter();
 }
 

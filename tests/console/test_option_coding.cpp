@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 
 #include "field-map.h"
 #include "option-menu.h"
@@ -32,6 +33,11 @@ TEST_P(OptionCoding, StoresTheChoiceAndOffersItBack) {
   EXPECT_EQ(choice_from_stored(config.data(), field, c.coding), c.offered);
 }
 
+std::string case_name(const ::testing::TestParamInfo<CodingCase> &info) {
+  static const char *const names[] = {"from_one", "from_zero", "minutes_ms"};
+  return std::string(names[static_cast<int>(info.param.coding)]) + "_" + std::to_string(info.param.choice);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Codings, OptionCoding,
     ::testing::Values(
@@ -45,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 120000 ms keeps its low 16 bits, 54464, which reads back as 0 minutes.
         CodingCase{choice_coding::minutes_ms, 2, 0xC0, 0xD4, 0},
         // 360000 ms keeps 32320.
-        CodingCase{choice_coding::minutes_ms, 6, 0x40, 0x7E, 0}));
+        CodingCase{choice_coding::minutes_ms, 6, 0x40, 0x7E, 0}),
+    case_name);
 
 }  // namespace
 }  // namespace kx7

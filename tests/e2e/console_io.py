@@ -24,6 +24,7 @@ HEADER = "\t\tMirvox KX7 - Version 1.00.01\n\n"
 MENU_PROMPT = "\tEnter choice [0]: "
 WAIT_TIMEOUT = 30.0
 
+# x86-64 system call numbers, as /proc/PID/syscall shows them.
 SYS_READ = 0
 SYS_POLL = 7
 SYS_PPOLL = 271
@@ -41,25 +42,39 @@ def install_clear_stub(env):
         env.env["PATH"] = bin_dir + os.pathsep + env.env.get("PATH", "/usr/bin:/bin")
 
 
-def _reads_stdin(pid):
-    """True when the process is blocked in read(2) on descriptor 0 or in a
-    poll on descriptor 0 alone."""
+def stdin_wait(pid):
+    """How the process waits for its standard input: "read" when blocked in
+    read(2) on descriptor 0 (line mode), "poll" when blocked without a time
+    limit in a poll on descriptor 0 alone (a key at a prompt), else None."""
     try:
         with open("/proc/%d/syscall" % pid) as f:
             fields = f.read().split()
-        if len(fields) < 3 or fields[0] == "running":
-            return False
-        nr = int(fields[0])
-        if nr == SYS_READ:
-            return int(fields[1], 16) == 0
-        if nr in (SYS_POLL, SYS_PPOLL) and int(fields[2], 16) == 1:
+        if len(fields) < 4 or fields[0] == "running":
+            return None
+        nr, arg0, arg1, arg2 = int(fields[0]), int(fields[1], 16), int(fields[2], 16), int(fields[3], 16)
+        if nr == SYS_READ and arg0 == 0:
+            return "read"
+        no_limit = (nr == SYS_POLL and arg2 == 0xFFFFFFFF) or (nr == SYS_PPOLL and arg2 == 0)
+        if no_limit and arg1 == 1:
             with open("/proc/%d/mem" % pid, "rb") as mem:
-                mem.seek(int(fields[1], 16))
+                mem.seek(arg0)
                 fd = struct.unpack("i", mem.read(4))[0]
-            return fd == 0
+            return "poll" if fd == 0 else None
     except (OSError, ValueError):
         pass
-    return False
+    return None
+
+
+def _sleeps(pid):
+    """How many times the process has gone to sleep so far."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("voluntary_ctxt_switches:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return -1
 
 
 def normal(text):
@@ -72,11 +87,17 @@ class Console:
         install_clear_stub(env)
         self.env = env
         self.child = env.spawn_console(*args, timeout=WAIT_TIMEOUT)
+        self._sleeps_at_send = None
 
     def wait_input(self):
-        """Returns once the console waits for a key or a line."""
+        """Returns how the console waits for a key or a line, once it does.
+        After keys were sent, that is a new wait: the console has gone to
+        sleep again since."""
         deadline = time.monotonic() + WAIT_TIMEOUT
-        while not _reads_stdin(self.child.pid):
+        while True:
+            how = stdin_wait(self.child.pid)
+            if how and _sleeps(self.child.pid) != self._sleeps_at_send:
+                return how
             if not self.child.isalive():
                 raise AssertionError("kx7-console ended: " + repr(self.child.before))
             if time.monotonic() > deadline:
@@ -85,11 +106,12 @@ class Console:
 
     def keys(self, text):
         self.wait_input()
+        self._sleeps_at_send = _sleeps(self.child.pid)
         self.child.send(text)
 
     def upto(self, text):
         """Output up to and including text (LF line ends)."""
-        self.child.expect_exact(text)
+        self.child.expect_exact(text.replace("\n", "\r\n"))
         return normal(self.child.before + self.child.after)
 
     def screen(self, last):
@@ -103,14 +125,16 @@ class Console:
         return termios.tcgetattr(self.child.child_fd)[3]
 
     def termios(self):
+        """The settings of the console's terminal."""
         return termios.tcgetattr(self.child.child_fd)
 
     def finish(self):
         """Waits for the end; returns the exit status and the rest of the output."""
         self.child.expect(pexpect.EOF)
         rest = normal(self.child.before)
-        self.child.close()
-        return self.child.exitstatus, rest
+        # The terminal stays open (the Env closes it) so that its settings
+        # can still be read.
+        return self.child.wait(), rest
 
 
 def menu_screen(title, subtitle, lines, prompt=MENU_PROMPT):

@@ -142,6 +142,7 @@ class MenuTest(unittest.TestCase):
         self.assertEqual(out.rsplit(CLEAR, 1)[1], MAIN)
 
     def test_sync_data_starts_the_copy(self):
+        self.env.ctl("copy", "rate", 10 ** 12)  # the copy ends within a poll
         self.env.ctl("log", "clear")
         con = self.start()
         con.keys("2\r")
