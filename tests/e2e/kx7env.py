@@ -29,6 +29,7 @@ import socket
 import subprocess
 import tempfile
 import time
+import unittest
 
 import pexpect
 
@@ -226,6 +227,27 @@ class Env:
                 return f.read()
         except FileNotFoundError:
             return ""
+
+
+class SharedEnvTestCase(unittest.TestCase):
+    """Test case whose tests share one Env; each test starts with the unit in
+    its factory state, no fault and an empty log of received buffers."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.env = Env().__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.env.close()
+
+    def setUp(self):
+        self.fresh_unit()
+
+    def fresh_unit(self):
+        self.env.ctl("reset")
+        self.env.ctl("fault", "clear")
+        self.env.ctl("log", "clear")
 
 
 def _raise_exit(signum, frame):

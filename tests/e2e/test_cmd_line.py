@@ -4,7 +4,7 @@ against kx7sim: exit statuses, messages and what reached the unit."""
 import os
 import unittest
 
-from kx7env import Env
+from kx7env import Env, SharedEnvTestCase
 
 REBUILD = 11
 ONLY_ONE = "Only one of [--copy] [--stop] [--pause] [--percent] can be sent at once.\n"
@@ -65,18 +65,7 @@ class StartupChecks(unittest.TestCase):
             self.assertEqual({r.transport for r in got}, {"serial"})
 
 
-class Options(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.env = Env().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.env.close()
-
-    def setUp(self):
-        self.env.ctl("reset")
-        self.env.ctl("log", "clear")
+class Options(SharedEnvTestCase):
 
     def run_cli(self, *args):
         return self.env.run_console(*args)

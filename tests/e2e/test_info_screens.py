@@ -4,7 +4,7 @@ over the command file and over the serial port, and their read failures."""
 import unittest
 
 from console_io import HEADER, MENU_PROMPT, Console
-from kx7env import Env
+from kx7env import Env, SharedEnvTestCase
 
 VIEW_MENU_END = "\t0. Exit\n" + MENU_PROMPT
 
@@ -80,14 +80,7 @@ def open_view_menu(env):
     return con
 
 
-class InfoScreensTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.env = Env().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.env.close()
+class InfoScreensTest(SharedEnvTestCase):
 
     def test_array_information(self):
         for name, setup, atype, status, channels, mirror in ARRAY_CASES:

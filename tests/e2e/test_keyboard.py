@@ -5,7 +5,7 @@ import termios
 import unittest
 
 from console_io import MENU_PROMPT, Console
-from kx7env import Env
+from kx7env import SharedEnvTestCase
 
 RBLD_PROMPT = "\tEnter Number[10]: "  # the unit's rebuild release time is 10
 RBLD_SET = "\n    Rebuild Release Time set to %d.\n"
@@ -25,17 +25,7 @@ NUMBERS = [
 ]
 
 
-class KeyboardTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.env = Env().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.env.close()
-
-    def setUp(self):
-        self.env.ctl("reset")
+class KeyboardTest(SharedEnvTestCase):
 
     def console_at(self, *keys):
         """A console at the main menu, then at the screen after each key."""

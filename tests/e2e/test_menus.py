@@ -4,7 +4,7 @@ screens not available yet, the about screen, and the way into Sync Data."""
 import unittest
 
 from console_io import CLEAR, HEADER, MENU_PROMPT, Console, menu_screen
-from kx7env import Env
+from kx7env import SharedEnvTestCase
 
 SELECT = "    Please select from the following options: \n"
 
@@ -61,14 +61,7 @@ NOT_YET = [
 ]
 
 
-class MenuTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.env = Env().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.env.close()
+class MenuTest(SharedEnvTestCase):
 
     def start(self):
         con = Console(self.env)

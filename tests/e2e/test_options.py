@@ -5,7 +5,7 @@ send their group; read and write failures."""
 import unittest
 
 from console_io import HEADER, MENU_PROMPT, Console
-from kx7env import Env
+from kx7env import SharedEnvTestCase
 
 SELECT = "    Please select from the following options: \n"
 DATA = slice(256, 768)  # the data block of a command buffer
@@ -91,22 +91,7 @@ def hex_bytes(text):
     return bytes.fromhex("".join(text.split()))
 
 
-class OptionsTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.env = Env().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.env.close()
-
-    def setUp(self):
-        self.fresh_unit()
-
-    def fresh_unit(self):
-        self.env.ctl("reset")
-        self.env.ctl("fault", "clear")
-        self.env.ctl("log", "clear")
+class OptionsTest(SharedEnvTestCase):
 
     def config(self):
         return hex_bytes(self.env.ctl("get", "config", 0, 512))
