@@ -20,15 +20,30 @@ std::optional<uint64_t> count_at(const Request &r, size_t i) {
   return number(r, i, 0, UINT32_MAX);
 }
 
-// A trailing "only CMD" limits an answer fault to one command code.
-std::optional<uint8_t> only_suffix(Request &r, bool &bad) {
-  bad = false;
-  if (r.size() < 4 || r.at(r.size() - 2) != "only") return std::nullopt;
-  const auto cmd = number(r, r.size() - 1, 0, 255);
-  bad = !cmd;
-  r.words.resize(r.size() - 2);
-  if (!cmd) return std::nullopt;
-  return static_cast<uint8_t>(*cmd);
+// A trailing "only CMD [SUB]" limits an answer fault to one command code,
+// and optionally one sub-command.
+struct only_filter {
+  bool given = false;
+  bool bad = false;
+  uint8_t cmd = 0;
+  std::optional<uint8_t> sub;
+};
+
+only_filter only_suffix(Request &r) {
+  only_filter f;
+  size_t at = r.size();
+  for (size_t i = 2; i < r.size(); ++i)
+    if (r.at(i) == "only") at = i;
+  if (at == r.size()) return f;
+  f.given = true;
+  const size_t args = r.size() - at - 1;
+  const auto cmd = args >= 1 ? number(r, at + 1, 0, 255) : std::nullopt;
+  const auto sub = args == 2 ? number(r, at + 2, 0, 255) : std::nullopt;
+  f.bad = !cmd || args > 2 || (args == 2 && !sub);
+  if (cmd) f.cmd = static_cast<uint8_t>(*cmd);
+  if (sub) f.sub = static_cast<uint8_t>(*sub);
+  r.words.resize(at);
+  return f;
 }
 
 ControlReply set_answer_fault(SimState &s, const Request &r) {
@@ -58,11 +73,10 @@ ControlReply set_answer_fault(SimState &s, const Request &r) {
 }
 
 ControlReply fault_answer(SimState &s, Request r) {
-  bool bad_only = false;
-  const std::optional<uint8_t> only = only_suffix(r, bad_only);
-  if (bad_only) return err("usage: fault KIND ... only CMD");
+  const only_filter only = only_suffix(r);
+  if (only.bad) return err("usage: fault KIND ... only CMD [SUB]");
   ControlReply reply = set_answer_fault(s, r);
-  if (reply.ok && only) s.faults.only_for(*only);
+  if (reply.ok && only.given) s.faults.only_for(only.cmd, only.sub);
   return reply;
 }
 

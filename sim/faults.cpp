@@ -23,11 +23,13 @@ void Faults::set(AnswerFault kind, unsigned count, uint8_t refuse_status, size_t
   refuse_status_ = refuse_status;
   answer_bytes_ = answer_bytes;
   only_cmd_.reset();
+  only_sub_.reset();
 }
 
-AnswerFault Faults::take(Transport t, uint8_t cmd) {
+AnswerFault Faults::take(Transport t, uint8_t cmd, uint8_t sub) {
   if (kind_ == AnswerFault::NONE) return kind_;
   if (only_cmd_ && *only_cmd_ != cmd) return AnswerFault::NONE;
+  if (only_sub_ && *only_sub_ != sub) return AnswerFault::NONE;
   const bool serial_only = kind_ == AnswerFault::SHORT || kind_ == AnswerFault::LONG;
   if (serial_only && t != Transport::SERIAL) return AnswerFault::NONE;
   const AnswerFault k = kind_;
@@ -40,6 +42,7 @@ void Faults::clear() {
   remaining_ = 0;
   forever_ = false;
   only_cmd_.reset();
+  only_sub_.reset();
   slow_ms = 0;
   unplugged = false;
 }
@@ -51,6 +54,7 @@ std::string Faults::describe() const {
     out += forever_ ? " until-cleared" : " remaining " + std::to_string(remaining_);
   if (kind_ == AnswerFault::REFUSE) out += " status " + std::to_string(refuse_status_);
   if (only_cmd_) out += " only " + std::to_string(*only_cmd_);
+  if (only_sub_) out += " " + std::to_string(*only_sub_);
   if (kind_ == AnswerFault::SHORT || kind_ == AnswerFault::LONG)
     out += " bytes " + std::to_string(answer_bytes_);
   out += "\nslow " + std::to_string(slow_ms);

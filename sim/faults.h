@@ -18,12 +18,16 @@ class Faults {
  public:
   // count 0: every exchange until cleared.
   void set(AnswerFault kind, unsigned count, uint8_t refuse_status = 0, size_t answer_bytes = 0);
-  // Limits the answer fault just set to commands with this code.
-  void only_for(uint8_t cmd) { only_cmd_ = cmd; }
+  // Limits the answer fault just set to commands with this code (and,
+  // when given, this sub-command).
+  void only_for(uint8_t cmd, std::optional<uint8_t> sub) {
+    only_cmd_ = cmd;
+    only_sub_ = sub;
+  }
   // The answer fault for this exchange, counted down. Short and long
   // answers only exist on the serial line; the file does not use them up,
   // nor does a command other than the one the fault is limited to.
-  AnswerFault take(Transport t, uint8_t cmd);
+  AnswerFault take(Transport t, uint8_t cmd, uint8_t sub);
   void clear();
 
   uint8_t refuse_status() const { return refuse_status_; }
@@ -40,6 +44,7 @@ class Faults {
   uint8_t refuse_status_ = 0;
   size_t answer_bytes_ = 0;
   std::optional<uint8_t> only_cmd_;
+  std::optional<uint8_t> only_sub_;
 };
 
 }  // namespace kx7::sim

@@ -51,7 +51,7 @@ Answer carry_out(SimState &s, const Buffer &cmd, Transport t, int send_size, int
     rec.outcome = "unplugged";
     return a;
   }
-  const AnswerFault fault = s.faults.take(t, cmd[at::CMD]);
+  const AnswerFault fault = s.faults.take(t, cmd[at::CMD], cmd[at::SUB]);
   if (fault == AnswerFault::NO_ANSWER) {
     rec.outcome = "noanswer";
     return a;

@@ -201,6 +201,18 @@ class OptionsTest(SharedEnvTestCase):
                 con.keys("\r")
                 self.leave(con, menu, group)
                 self.assertEqual(self.sent(CMD_WRITE), [])
+        with self.subTest(array_read_fails=True):
+            # The copy percent also needs the capacity from the array buffer.
+            self.fresh_unit()
+            con, menu = self.open_group(RAID)
+            self.env.ctl("fault", "refuse", 5, 1, "only", 4, 2)
+            con.keys("1\r")
+            con.upto("Error reading current configuration\n")
+            con.keys("\r")
+            self.leave(con, menu, RAID)
+            self.assertEqual(self.sent(CMD_WRITE), [])
+            self.assertEqual([(r.cmd, r.sub, r.outcome) for r in self.env.received()[-2:]],
+                             [(4, 0, "done"), (4, 2, "refused-5")])
         with self.subTest(write_fails=True):
             self.fresh_unit()
             con, menu = self.open_group(STARTUP)
