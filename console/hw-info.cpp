@@ -7,7 +7,6 @@
 #include "field-map.h"
 #include "general-functions.h"
 #include "kb.h"
-#include "screen.h"
 
 namespace kx7 {
 

@@ -3,7 +3,6 @@
 #include "kb.h"
 
 #include <poll.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "general-functions.h"
 #include "product.h"
 
 namespace kx7 {
@@ -186,17 +186,9 @@ int get_single_char(int def) {
 }
 
 void clr_scr() {
-  fflush(stdout);
-  const pid_t pid = fork();
-  if (pid < 0) return;
-  if (pid == 0) {
-    char name[] = "clear";
-    char *argv[] = {name, nullptr};
-    execvp(name, argv);
-    _exit(127);  // no "clear": the screen just is not cleared
-  }
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  char name[] = "clear";
+  char *const argv[] = {name, nullptr};
+  run_and_wait(argv);  // without "clear" the screen is just not cleared
 }
 
 void show_header() {

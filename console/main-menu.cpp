@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "hw-info.h"
+#include "general-functions.h"
 #include "kb.h"
 #include "menu-frame.h"
 #include "menus.h"

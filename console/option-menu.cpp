@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "custom-strings.h"
+#include "general-functions.h"
 #include "kb.h"
 #include "menu-frame.h"
-#include "screen.h"
 #include "sync-data.h"
 
 namespace kx7 {

@@ -2,7 +2,6 @@
 // estimate, stop or pause it on Esc, and report and record how it ended.
 #include "sync-data.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -19,7 +18,7 @@ int32_t backup_start_time = 0;
 int rbld_stopped_by_user = 0;
 
 namespace {
-void sleep_one_second();
+void sleep_one_second() { sleep_ms(1000); }
 }  // namespace
 
 void (*copy_poll_pause)() = sleep_one_second;
@@ -30,20 +29,6 @@ constexpr const char *SRC_START = "KX7 Console";
 constexpr const char *SRC_END = "KX7 console";
 constexpr const char *SRC_DRIVE_FAILED = "Drive Failed During Rebuild";
 constexpr int LINE_SIZE = 1000;
-
-void sleep_one_second() {
-  timespec left{1, 0};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
-}
-
-// Waits for Enter in line mode; the rest of the line is dropped so that it
-// does not linger in the stdio buffer.
-void wait_for_enter() {
-  fflush(stdout);
-  int c = getchar();
-  while (c != '\n' && c != EOF) c = getchar();
-}
 
 struct copy_channels {
   int from;

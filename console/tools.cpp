@@ -1,9 +1,9 @@
 // Tools: restore every factory setting of the unit.
 #include <cstdio>
 
+#include "general-functions.h"
 #include "kb.h"
 #include "options.h"
-#include "screen.h"
 
 namespace kx7 {
 

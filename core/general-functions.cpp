@@ -98,7 +98,35 @@ int check_dir(const char *path) {
   return (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) ? 0 : -1;
 }
 
-// ---- processes ------------------------------------------------------------
+// ---- waiting and processes ----------------------------------------------
+
+void sleep_ms(int ms) {
+  timespec left{ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&left, &left) == -1 && errno == EINTR) {
+  }
+}
+
+void wait_for_enter() {
+  fflush(stdout);
+  // Read from the descriptor, not through stdio, so that no typed text is
+  // left behind in a buffer. A descriptor left non-blocking is waited on in
+  // poll rather than spun on.
+  for (;;) {
+    char c = 0;
+    const ssize_t n = read(STDIN_FILENO, &c, 1);
+    if (n == 1) {
+      if (c == '\n' || c == '\r') return;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
+      poll(&pfd, 1, -1);
+      continue;
+    }
+    return;  // end of input or an error
+  }
+}
 
 namespace {
 
@@ -110,40 +138,27 @@ int wait_for_child(pid_t pid) {
   return status;
 }
 
-// Blocks until a line end or end of input; poll keeps it from spinning when
-// standard input was left in a non-waiting mode.
-void wait_for_enter() {
-  for (;;) {
-    struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
-    if (poll(&pfd, 1, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    char c;
-    const ssize_t n = read(STDIN_FILENO, &c, 1);
-    if (n == 1 && c == '\n') return;
-    if (n == 0) return;
-    if (n < 0 && errno != EINTR && errno != EAGAIN) return;
-  }
-}
-
 }  // namespace
+
+int run_and_wait(char *const argv[]) {
+  fflush(nullptr);  // no buffered output written twice by the child
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    execvp(argv[0], argv);
+    _exit(127);
+  }
+  return wait_for_child(pid);
+}
 
 void display_text_file_console(const char *path) {
   if (path == nullptr) return;
   fputs("\n    The file will be displayed using \"less\"\n", stdout);
   fputs("    Use the up/down arrow keys to scroll, 'q' to exit.\n", stdout);
   fputs("    Press enter to view.\n", stdout);
-  fflush(stdout);
   wait_for_enter();
-
   char *const argv[] = {const_cast<char *>("less"), const_cast<char *>(path), nullptr};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execvp(argv[0], argv);
-    _exit(127);
-  }
-  if (pid > 0) wait_for_child(pid);
+  run_and_wait(argv);
 }
 
 int display_text_file_gui(const char *path) {

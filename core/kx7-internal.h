@@ -14,6 +14,4 @@ extern char error_message[ERROR_MESSAGE_SIZE];
 // Status and echo bytes of a reply: 0 done, KX7_BUSY not processed, -1 refused or wrong echo.
 int judge_reply(const unsigned char *buf, unsigned char cmd, unsigned char sub);
 
-void sleep_ms(int ms);
-
 }  // namespace kx7

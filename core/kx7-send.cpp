@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "general-functions.h"
 #include "kx7-internal.h"
 #include "kx7-logs.h"
 
@@ -17,12 +18,6 @@ void log_device_error(const char *source, const char *fmt, ...) {
   std::vsnprintf(error_message, sizeof error_message, fmt, args);
   va_end(args);
   write_kx7_app_log(source, error_message);
-}
-
-void sleep_ms(int ms) {
-  timespec ts{ms / 1000, (ms % 1000) * 1000000L};
-  while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
-  }
 }
 
 int judge_reply(const unsigned char *buf, unsigned char cmd, unsigned char sub) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "general-functions.h"
 #include "kx7-internal.h"
 #include "unique-fd.h"
 
