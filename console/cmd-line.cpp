@@ -1,13 +1,13 @@
 // Console start-up checks and the command-line mode used by scripts.
 #include "cmd-line.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "app-config.h"
+#include "copy-state.h"
 #include "custom-strings.h"
 #include "field-map.h"
 #include "kx7-logs.h"
@@ -27,18 +27,7 @@ const char *base_name(const char *path) {
   return slash ? slash + 1 : path;
 }
 
-bool is_root_user() {
-  const char *user = std::getenv("USER");
-  return user && std::strcmp(user, "root") == 0;
-}
-
 int status_of(int result) { return result == -1 ? EXIT_NOT_FOUND : 0; }
-
-int copy_percent_now(_kx7info *info) {
-  if (read_buffers(info, BUFF_ARRAY) != 0) return 0;
-  if (info->array_buff[arr::ARRAY_STATUS] != astat::REBUILD_IN_PROGRESS) return 0;
-  return get_copy_percent_done(get_sectors_done(info), get_sectors_total(info));
-}
 
 // Image copy type, or -1 when the configuration cannot be read.
 int image_copy_type(_kx7info *info) {
@@ -55,12 +44,7 @@ void resume_running_copy(_kx7info *info) {
 }
 }  // namespace
 
-int checkInstallDirectory() {
-  const std::string config = data_path(CONFIG_NAME);
-  struct stat st{};
-  if (config.empty() || stat(config.c_str(), &st) != 0) return -1;
-  return 0;
-}
+int checkInstallDirectory() { return check_install_directory(); }
 
 const char *get_next_argument(int argc, char **argv) {
   static int index = 1;
@@ -121,7 +105,7 @@ int execute_commands(_kx7info *info, const _cmd_opts *opts) {
       sync_data(info);
       return 0;
     }
-    if (rebuild_compare(info, RBLD_START) == 0) std::exit(0);
+    if (command_sent(rebuild_compare(info, RBLD_START))) std::exit(0);
     std::fputs("Error sending command.\n", stdout);
     return 0;
   }
@@ -131,7 +115,7 @@ int execute_commands(_kx7info *info, const _cmd_opts *opts) {
     return 0;
   }
   if (opts->percent) {
-    const int percent = copy_percent_now(info);
+    const int percent = read_copy_percent(info);
     if (opts->verbose) std::printf("Current copy percent is %d\n", percent);
     std::exit(percent);
   }

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "config-coding.h"
+#include "copy-state.h"
 #include "custom-strings.h"
 #include "general-functions.h"
 #include "kb.h"
@@ -13,7 +15,6 @@ namespace kx7 {
 
 namespace {
 
-constexpr unsigned MS_PER_MINUTE = 60000;
 constexpr int FULL_PERCENT = 100;
 
 void report_read_failure() {
@@ -24,7 +25,7 @@ void report_read_failure() {
 // Writes the changed configuration back; false (and a message) when the
 // unit did not take it.
 bool write_config(_kx7info *info) {
-  if (write_buffers(info, BUFF_CONFIG) == 0) return true;
+  if (command_sent(write_buffers(info, BUFF_CONFIG))) return true;
   fputs("\n    Error writting configuration.\n", stdout);
   return false;
 }
@@ -93,7 +94,7 @@ int choice_from_stored(const unsigned char *config, int field, choice_coding cod
     case choice_coding::from_zero:
       return config[field];
     case choice_coding::minutes_ms:
-      return static_cast<int>(get_le16(config + field) / MS_PER_MINUTE);
+      return ms_field_to_minutes(config + field);
   }
   return 0;
 }
@@ -107,8 +108,7 @@ void store_choice(unsigned char *config, int field, choice_coding coding, int ch
       config[field] = static_cast<unsigned char>(choice);
       break;
     case choice_coding::minutes_ms:
-      // The field is 16 bits wide: longer times keep only their low bits.
-      put_le16(config + field, (static_cast<unsigned>(choice) * MS_PER_MINUTE) & 0xFFFFu);
+      minutes_to_ms_field(config + field, choice);
       break;
   }
 }
@@ -142,7 +142,7 @@ void run_group_restore(_kx7info *info, const RestoreDef &restore) {
   fputs(restore.question, stdout);
   fflush(stdout);
   if (!is_yes(get_single_char('n'))) return;
-  fputs(set_factory_defaults(info, restore.group) == 0 ? restore.success : restore.failure, stdout);
+  fputs(command_sent(set_factory_defaults(info, restore.group)) ? restore.success : restore.failure, stdout);
   wait_for_enter();
 }
 

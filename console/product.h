@@ -1,9 +1,10 @@
-// The console's name and version, shown in every screen header.
+// The console's version, shown with the product name in every screen header.
 #pragma once
+
+#include "app-config.h"
 
 namespace kx7 {
 
-constexpr const char *PRODUCT_NAME = "Mirvox KX7";
 constexpr const char *CONSOLE_VERSION = "1.00.01";
 
 }  // namespace kx7

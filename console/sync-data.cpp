@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app-config.h"
 #include "custom-strings.h"
 #include "field-map.h"
 #include "general-functions.h"
 #include "kb.h"
 #include "kx7-logs.h"
-#include "paths.h"
 
 namespace kx7 {
 
@@ -137,20 +137,6 @@ void report_copy_end(copy_end end) {
 
 }  // namespace
 
-copy_end classify_copy_end(const _kx7info *info, bool stopped_by_user) {
-  const int status = info->array_buff[arr::ARRAY_STATUS];
-  if (status == astat::REBUILD_IN_PROGRESS) return copy_end::running;
-  if (status != astat::IDLE && status != astat::REBUILD_COMPLETED) return copy_end::other_status;
-  if (info->array_buff[arr::FAILURE_MARK] == arr::DRIVE_FAILED_MARK) {
-    if (!channel_present(info, 1)) return copy_end::ch1_failed;
-    if (!channel_present(info, 2)) return copy_end::ch2_failed;
-    return copy_end::failed_unnamed;
-  }
-  if (stopped_by_user) return copy_end::stopped_by_user;
-  if (info->array_buff[arr::DATA_IDENTICAL] == 1) return copy_end::completed;
-  return copy_end::ended_silently;
-}
-
 void sync_data(_kx7info *info) {
   rbld_stopped_by_user = 0;
   show_header();
@@ -167,7 +153,7 @@ void sync_data(_kx7info *info) {
   }
   if (!running) {
     if (!confirm_partial_copy(info)) return;
-    if (rebuild_compare(info, RBLD_START) != 0) {
+    if (!command_sent(rebuild_compare(info, RBLD_START))) {
       fputs("Error copying active to non-active.\n", stdout);
       return;
     }
@@ -225,16 +211,11 @@ void show_time_rem(uint64_t done, uint64_t total) {
 
 std::string time_rem_text(uint64_t done, uint64_t total, int32_t elapsed) {
   std::string text = "    - Time Reamaining... ";
-  // Nothing copied yet, or no time measured yet: there is no rate to go by.
-  if (done == 0 || elapsed <= 0) return text + "Calculating\n\n";
-  const uint64_t product = total * static_cast<uint64_t>(elapsed);
-  const float quotient = static_cast<float>(product) / static_cast<float>(done);
-  // A quotient beyond 32 bits cannot be converted; it means "very long".
-  const int32_t estimate = quotient >= 2147483647.0f ? INT32_MAX : static_cast<int32_t>(quotient);
-  const int32_t remaining = estimate - elapsed;
-  if (remaining <= 59) return text + "Less than 1 Minute\n\n";
-  const int32_t hours = remaining / 3600;
-  const int32_t minutes = (remaining % 3600) / 60;
+  const copy_time_left left = get_copy_time_left(done, total, elapsed);
+  if (left.calculating) return text + "Calculating\n\n";
+  if (left.remaining <= 59) return text + "Less than 1 Minute\n\n";
+  const int32_t hours = left.hours;
+  const int32_t minutes = left.minutes;
   char part[64];
   if (hours > 0) {
     snprintf(part, sizeof part, "%d %s ", static_cast<int>(hours), hours == 1 ? " Hour" : " Hours");
@@ -248,19 +229,6 @@ std::string time_rem_text(uint64_t done, uint64_t total, int32_t elapsed) {
   return text + "\n\n";
 }
 
-double get_tot_gigs_to_copy(const _kx7info *info, int percent) {
-  const float gigs = sectors_to_gigs(get_le64(info->array_buff + arr::CAPACITY));
-  return static_cast<double>(gigs * (static_cast<float>(percent) / 100.0f));
-}
-
-int write_app_config_file() {
-  const std::string path = data_path(CONFIG_NAME);
-  if (path.empty()) return -1;
-  FILE *out = fopen(path.c_str(), "w");
-  if (out == nullptr) return -1;
-  const int written = fprintf(out, "LAST_IM_TM= %lld\n", static_cast<long long>(time(nullptr)));
-  const int closed = fclose(out);
-  return written > 0 && closed == 0 ? 0 : -1;
-}
+int write_app_config_file() { return write_last_image_time(static_cast<int64_t>(time(nullptr))); }
 
 }  // namespace kx7

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "copy-state.h"
 #include "kx7.h"
 
 namespace kx7 {
@@ -22,24 +23,11 @@ void update_backup(_kx7info *info);
 void check_cancel(_kx7info *info);
 void set_backup_start_time();
 void show_time_rem(uint64_t done, uint64_t total);
-double get_tot_gigs_to_copy(const _kx7info *info, int percent);
+// Records now as the end of the last copy in the installation's config file.
 int write_app_config_file();
 
 // The time-remaining line (with its two line ends) that show_time_rem prints
 // after `elapsed` seconds with `done` of `total` sectors copied.
 std::string time_rem_text(uint64_t done, uint64_t total, int32_t elapsed);
-
-// How a poll of the array buffer leaves the copy screen.
-enum class copy_end {
-  running,          // status 1: keep polling
-  ch1_failed,       // a drive failed: the first failed channel
-  ch2_failed,
-  failed_unnamed,   // failure mark set but neither channel marked failed
-  stopped_by_user,
-  completed,
-  ended_silently,   // status 0 or 2 with nothing to report
-  other_status,     // statuses 3 and up: leave without a report
-};
-copy_end classify_copy_end(const _kx7info *info, bool stopped_by_user);
 
 }  // namespace kx7

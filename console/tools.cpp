@@ -16,7 +16,7 @@ void restore_all_factory_defaults(_kx7info *info) {
     if (c == 'n' || c == 'N') return;
     if (c == 'y' || c == 'Y') break;
   }
-  if (set_factory_defaults(info, DEFAULTS_ALL) == 0)
+  if (command_sent(set_factory_defaults(info, DEFAULTS_ALL)))
     fputs("    Settings restored to factory default settings.\n", stdout);
   else
     fputs("    Unable to reset all default Factory settings.\n", stdout);

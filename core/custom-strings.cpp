@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bytes.h"
 #include "field-map.h"
 #include "general-functions.h"
 
@@ -64,19 +65,6 @@ const char *config_text(const _kx7info *info, int offset, int len, char *out) {
 }
 
 }  // namespace
-
-uint64_t get_le64(const unsigned char *p) {
-  uint64_t value = 0;
-  for (int k = 7; k >= 0; --k) value = (value << 8) | p[k];
-  return value;
-}
-
-unsigned get_le16(const unsigned char *p) { return static_cast<unsigned>(p[0]) | (static_cast<unsigned>(p[1]) << 8); }
-
-void put_le16(unsigned char *p, unsigned value) {
-  p[0] = static_cast<unsigned char>(value & 0xFF);
-  p[1] = static_cast<unsigned char>((value >> 8) & 0xFF);
-}
 
 void unswap_string(const unsigned char *src, int len, char *out) {
   if (src == nullptr || out == nullptr || len < 0) return;
@@ -167,29 +155,6 @@ const char *get_connection_type(const _kx7info *info) {
 const char *get_adapter_ser_num(const _kx7info *info) {
   static char serial[cfg::UNIT_SERIAL_LEN + 1];
   return config_text(info, cfg::UNIT_SERIAL, cfg::UNIT_SERIAL_LEN, serial);
-}
-
-uint64_t get_sectors_done(const _kx7info *info) {
-  return info != nullptr ? get_le64(info->reply_header + reply::SECTORS_DONE) : 0;
-}
-
-uint64_t get_sectors_total(const _kx7info *info) {
-  return info != nullptr ? get_le64(info->reply_header + reply::SECTORS_TOTAL) : 0;
-}
-
-int get_copy_percent_done(uint64_t done, uint64_t total) {
-  if (total == 0) return 0;
-  // A unit reporting more done than total is clamped rather than shown as
-  // (or exited with) a nonsense percentage.
-  if (done >= total) return 100;
-  const float percent = static_cast<float>(done) / static_cast<float>(total) * 100.0f;
-  if (percent <= 0.0f) return 0;
-  return percent >= 100.0f ? 100 : static_cast<int>(percent);
-}
-
-bool channel_present(const _kx7info *info, int channel) {
-  const unsigned char *block = channel_block(info, channel);
-  return block != nullptr && block[chb::PRESENT] != 0 && block[chb::FAILED] != chb::FAILED_CODE;
 }
 
 }  // namespace kx7

@@ -17,11 +17,6 @@ extern const char *const array_status[max_array_status + 1];
 extern const char *const mirror_status[3];
 extern const char *const host_type[max_host_type + 1];
 
-// Little-endian readers over a buffer; one place for assembling counts.
-uint64_t get_le64(const unsigned char *p);
-unsigned get_le16(const unsigned char *p);
-void put_le16(unsigned char *p, unsigned value);
-
 const char *get_array_type(const _kx7info *info);
 const char *get_array_status(const _kx7info *info);
 const char *get_mirror_stat(const _kx7info *info);
@@ -37,13 +32,5 @@ const char *get_adapter_ser_num(const _kx7info *info);
 
 // Swapped-pair drive text: out receives len characters and a terminator.
 void unswap_string(const unsigned char *src, int len, char *out);
-
-// Copy progress from the reply header of the last array buffer read.
-uint64_t get_sectors_done(const _kx7info *info);
-uint64_t get_sectors_total(const _kx7info *info);
-// Whole per cent done, computed in single precision; 0 when total is 0.
-int get_copy_percent_done(uint64_t done, uint64_t total);
-// Present: block byte 0 non-zero and block byte 1 not the failed code.
-bool channel_present(const _kx7info *info, int channel);
 
 }  // namespace kx7

@@ -3,6 +3,8 @@
 // these names, never through bare numbers.
 #pragma once
 
+#include "kx7.h"
+
 namespace kx7 {
 
 namespace reply {
@@ -85,5 +87,18 @@ constexpr int UNIT_SERIAL_LEN = 16;
 constexpr int COPY_FULL = 0;
 constexpr int COPY_BLOCK = 1;
 }  // namespace cfg
+
+// Every field lies inside the 512-byte block it is read from.
+static_assert(arr::CH1_BLOCK + arr::CH_BLOCK_SIZE == arr::CH2_BLOCK, "channel blocks are adjacent");
+static_assert(arr::CH2_BLOCK + arr::CH_BLOCK_SIZE <= DATA_SIZE, "channel 2 block fits the array buffer");
+static_assert(chb::LED < arr::CH_BLOCK_SIZE && chb::SECTORS + 8 <= arr::CH_BLOCK_SIZE &&
+                  chb::SERIAL + chb::SERIAL_LEN <= chb::SECTORS && chb::MODEL + chb::MODEL_LEN == chb::SERIAL,
+              "channel block fields fit their block");
+static_assert(arr::CAPACITY + 8 <= arr::CH1_BLOCK, "capacity lies before the channel blocks");
+static_assert(cfg::PRODUCT_TYPE + cfg::PRODUCT_TYPE_LEN == cfg::UNIT_SERIAL, "product type runs up to the serial number");
+static_assert(cfg::UNIT_SERIAL + cfg::UNIT_SERIAL_LEN <= DATA_SIZE, "serial number fits the configuration buffer");
+static_assert(arr::CH2_BLOCK + cfg::ERR_COUNT_EXTRA < DATA_SIZE, "error counter extras fit the configuration buffer");
+static_assert(reply::SECTORS_TOTAL + 8 <= HEADER_SIZE, "progress counts lie in the reply header");
+static_assert(sizeof(_kx7info::log_buff) == LOG_BLOCKS * DATA_SIZE, "eight 512-byte log blocks");
 
 }  // namespace kx7

@@ -26,8 +26,8 @@ bool set_path(_kx7info *info, const std::string &path) {
 // Asks whoever is at info->path for its configuration; true when a unit answered.
 bool probe(_kx7info *info, int transport) {
   info->transport = transport;
-  read_buffers(info, BUFF_CONFIG);
-  return info->config_buff[cfg::SIGNATURE] == cfg::SIG0 && info->config_buff[cfg::SIGNATURE + 1] == cfg::SIG1;
+  return read_buffers(info, BUFF_CONFIG) == 0 &&
+         info->config_buff[cfg::SIGNATURE] == cfg::SIG0 && info->config_buff[cfg::SIGNATURE + 1] == cfg::SIG1;
 }
 
 bool search_mounts(_kx7info *info) {

@@ -1,6 +1,7 @@
 // The unit's operations: one command buffer exchange each.
 #include <cstring>
 
+#include "bytes.h"
 #include "kx7-internal.h"
 
 namespace kx7 {
@@ -15,9 +16,11 @@ struct command {
     buf[hdr::CMD] = code;
     buf[hdr::SUB] = static_cast<unsigned char>(sub);  // -1 and -2 go out as 255 and 254
   }
+  // 0, -1 or KX7_BUSY: an unanswered exchange is reported as such, so that
+  // no caller can take the unanswered buffer for the unit's data.
   int send(_kx7info *info) {
     set_kx7buff_chksum(buf);
-    return send_command_kx7(info, buf) == -1 ? -1 : 0;
+    return send_command_kx7(info, buf);
   }
 };
 
@@ -37,16 +40,6 @@ unsigned char *read_target(_kx7info *info, int sub, unsigned block) {
   return nullptr;
 }
 
-void put_le32(unsigned char *p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = (v >> (8 * i)) & 0xFF;
-}
-
-// Sum of the 256 little-endian 16-bit words of one 512-byte block.
-uint32_t flash_check_word(const unsigned char *block) {
-  uint32_t sum = 0;
-  for (int i = 0; i < DATA_SIZE; i += 2) sum += block[i] + 256u * block[i + 1];
-  return sum;
-}
 }  // namespace
 
 int read_buffers(_kx7info *info, int sub) {
@@ -60,7 +53,8 @@ int read_buffers(_kx7info *info, int sub) {
     c.buf[hdr::PARAM0] = static_cast<unsigned char>(block);
     if (log_read_carries_param(sub)) c.buf[hdr::PARAM2] = info->reply_header[hdr::PARAM2];
   }
-  if (c.send(info) != 0) return -1;
+  const int result = c.send(info);
+  if (result != 0) return result;
   std::memcpy(info->reply_header, c.buf, HEADER_SIZE);
   if (unsigned char *target = read_target(info, sub, block)) std::memcpy(target, c.buf + DATA_OFFSET, DATA_SIZE);
   return 0;
@@ -86,10 +80,10 @@ int select_active_channel(_kx7info *info, int channel) {
 
 int reset_pointers(_kx7info *info, int value, const FlashData *image) {
   command c(CMD_RESET_POINTERS, value);
-  if (value == 1) {
-    c.buf[hdr::PARAM0] = 0x11;
-    c.buf[hdr::PARAM1] = 0x22;
-    c.buf[hdr::PARAM2] = image->image[95];
+  if (value == flash::RESET_INVALIDATE) {
+    c.buf[hdr::PARAM0] = flash::RESET_MARK0;
+    c.buf[hdr::PARAM1] = flash::RESET_MARK1;
+    c.buf[hdr::PARAM2] = image->image[flash::RESET_IMAGE_BYTE];
   }
   return c.send(info);
 }
@@ -100,19 +94,17 @@ int flash_support(_kx7info *info, int mode, const FlashData *image, int offset) 
     return -1;
   }
   command c(CMD_FLASH_SUPPORT, mode);
-  if (mode == 2) {
+  if (mode == flash::WRITE) {
     const unsigned char *block = image->image + offset;
-    const uint32_t sum = flash_check_word(block);
-    c.buf[hdr::PARAM0] = 0x22;
-    c.buf[hdr::PARAM1] = 0x11;
-    c.buf[hdr::PARAM2] = sum & 0xFF;
-    c.buf[hdr::PARAM3] = (sum >> 8) & 0xFF;
+    c.buf[hdr::PARAM0] = flash::WRITE_MARK0;
+    c.buf[hdr::PARAM1] = flash::WRITE_MARK1;
+    put_le16(c.buf + hdr::PARAM2, flash_check_word(block));
     std::memcpy(c.buf + DATA_OFFSET, block, DATA_SIZE);
   }
   put_le32(c.buf + hdr::FLASH_ADDR, static_cast<uint32_t>(image->base) + static_cast<uint32_t>(offset));
-  if (c.send(info) != 0) return -1;
-  if (mode == 0) std::memcpy(info->flash_buff, c.buf + DATA_OFFSET, DATA_SIZE);
-  return 0;
+  const int result = c.send(info);
+  if (result == 0 && mode == flash::READ) std::memcpy(info->flash_buff, c.buf + DATA_OFFSET, DATA_SIZE);
+  return result;
 }
 
 }  // namespace kx7

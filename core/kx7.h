@@ -7,7 +7,7 @@
 
 namespace kx7 {
 
-constexpr int KX7_BUSY = -20;          // no answer after every retry; callers go on
+constexpr int KX7_BUSY = -20;          // no answer after every retry
 constexpr int CMD_BUFF_SIZE = 1024;     // one exchange with the unit
 constexpr int CMD_BUFF_ALLOC = 1025;    // init_kx7_buffer clears one spare byte
 constexpr int HEADER_SIZE = 256;
@@ -104,7 +104,13 @@ int open_serial_port(const char *path);
 int kx7_find_adapter(_kx7info *info);
 void set_use_serial_only(int on);
 
-// Operations: 0 unless the exchange failed (-1).
+// Operations: 0 done, -1 failed or refused, KX7_BUSY never answered.
+// A read (and a flash read) copies data into the record only on 0: an
+// unanswered or refused reply never becomes data, so callers of a read
+// treat every non-zero result as a failed read. A command that changes the
+// unit may still be carried out after KX7_BUSY; its callers go on unless
+// the result is -1 (command_sent), except where every step must be
+// confirmed (the firmware upgrade).
 int read_buffers(_kx7info *info, int sub);
 int write_buffers(_kx7info *info, int sub);
 int set_factory_defaults(_kx7info *info, int group);
@@ -114,5 +120,8 @@ int reset_pointers(_kx7info *info, int value, const FlashData *image);
 int flash_support(_kx7info *info, int mode, const FlashData *image, int offset);
 int buzzer_control(_kx7info *info, int value);
 int select_active_channel(_kx7info *info, int channel);
+
+// A command that changes the unit counts as sent unless it failed outright.
+inline bool command_sent(int result) { return result != -1; }
 
 }  // namespace kx7

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "bytes.h"
+#include "copy-state.h"
 #include "field-map.h"
 
 namespace kx7 {
@@ -30,10 +32,6 @@ void store_swapped(unsigned char *field, const std::string &text) {
     field[i] = static_cast<unsigned char>(text[i + 1]);
     field[i + 1] = static_cast<unsigned char>(text[i]);
   }
-}
-
-void put_le64(unsigned char *p, uint64_t value) {
-  for (int k = 0; k < 8; ++k) p[k] = static_cast<unsigned char>(value >> (8 * k));
 }
 
 TEST(TextTables, CodesWithClampingToEmptyEntry) {
@@ -227,6 +225,28 @@ TEST(LittleEndian, ReadAndWrite) {
   EXPECT_EQ(get_le16(out), 0xBEEFu);
   put_le16(out, 60000 * 3);  // only the low 16 bits are stored
   EXPECT_EQ(get_le16(out), (60000u * 3) & 0xFFFF);
+
+  unsigned char wide[8] = {};
+  put_le32(wide, 0x01000200u);
+  EXPECT_EQ(wide[0], 0x00);
+  EXPECT_EQ(wide[1], 0x02);
+  EXPECT_EQ(wide[3], 0x01);
+  EXPECT_EQ(get_le32(wide), 0x01000200u);
+  put_le64(wide, 0x8000000000000001ull);
+  EXPECT_EQ(wide[0], 0x01);
+  EXPECT_EQ(wide[7], 0x80);
+}
+
+TEST(FlashCheckWord, SumsLittleEndianWords) {
+  unsigned char block[512];
+  memset(block, 0xFF, sizeof block);
+  // 256 words of 0xFFFF: the command carries 0x00 0xFF.
+  EXPECT_EQ(flash_check_word(block), 0xFFFF00u);
+  memset(block, 0, sizeof block);
+  block[0] = 0x34;
+  block[1] = 0x12;
+  block[511] = 0x01;  // high byte of the last word
+  EXPECT_EQ(flash_check_word(block), 0x1234u + 0x100u);
 }
 
 TEST(CopyProgress, SectorCountsFromReplyHeader) {

@@ -53,13 +53,18 @@ TEST_P(Transport, ReadsConfigurationAndRemovesTheCommandFile) {
   }
 }
 
-TEST_P(Transport, NoAnswerIsRetriedTwentyTimesThenCallerGoesOn) {
+TEST_P(Transport, NoAnswerIsRetriedTwentyTimesAndNeverBecomesData) {
   sim_.ctl("fault noanswer 100");
   std::memset(info_.config_buff, 0x77, DATA_SIZE);
-  EXPECT_EQ(read_buffers(&info_, BUFF_CONFIG), 0);  // KX7_BUSY is not a failure
-  EXPECT_EQ(info_.reply_header[hdr::STATUS], 0xFF);
-  EXPECT_NE(info_.config_buff[0], 0x77);  // took the unanswered bytes as they stand
+  std::memset(info_.reply_header, 0x66, HEADER_SIZE);
+  EXPECT_EQ(read_buffers(&info_, BUFF_CONFIG), KX7_BUSY);
+  EXPECT_EQ(info_.reply_header[hdr::STATUS], 0x66);  // the record keeps what it had
+  EXPECT_EQ(info_.config_buff[0], 0x77);
   EXPECT_EQ(sim_.received().size(), 20u);
+  // A command that changes the unit may still be carried out: it counts as sent.
+  const int stop = rebuild_compare(&info_, RBLD_STOP);
+  EXPECT_EQ(stop, KX7_BUSY);
+  EXPECT_TRUE(command_sent(stop));
   if (is_file()) {
     EXPECT_TRUE(exists(cmd_file()));  // left for the next attempt to overwrite
   }

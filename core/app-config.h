@@ -1,0 +1,25 @@
+// The installation's `config` file with its one "LAST_IM_TM=" line (the
+// time of the last finished copy), and the checks every front end runs
+// before it talks to the unit.
+#pragma once
+
+#include <cstdint>
+
+namespace kx7 {
+
+constexpr const char *PRODUCT_NAME = "Mirvox KX7";
+constexpr const char *LAST_IMAGE_KEY = "LAST_IM_TM";
+
+// Rewrites `config` whole as "LAST_IM_TM= <when>\n", atomically; 0 or -1.
+int write_last_image_time(int64_t when);
+// The time of the last "LAST_IM_TM" line that carries one: 0 and *when set;
+// 1 when the file holds no such time (as the installer leaves it); -1 when
+// it cannot be read as a regular file.
+int read_last_image_time(int64_t *when);
+
+// USER is "root": the programs act on the whole machine's disks.
+bool is_root_user();
+// The installation's `config` file exists: 0, else -1.
+int check_install_directory();
+
+}  // namespace kx7

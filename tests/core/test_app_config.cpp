@@ -1,0 +1,127 @@
+// The installation's config file: the last image time written whole and
+// read back, and files that are not what they should be.
+#include "app-config.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "config-coding.h"
+#include "scoped.h"
+
+namespace kx7 {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppConfig : public testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(data_dir()); }
+  fs::path data_dir() const { return home_.path() / ".orvanekx7"; }
+  fs::path config() const { return data_dir() / "config"; }
+  void write(const std::string &text) { std::ofstream(config()) << text; }
+  std::string read() const {
+    std::ifstream in(config());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  test::TempDir home_;
+  test::ScopedEnv env_{"HOME", home_.path().c_str()};
+};
+
+TEST_F(AppConfig, WritesOneLineAndReadsItBack) {
+  write("LAST_IM_TM= \n");
+  ASSERT_EQ(write_last_image_time(1183431909), 0);
+  EXPECT_EQ(read(), "LAST_IM_TM= 1183431909\n");
+  int64_t when = 0;
+  EXPECT_EQ(read_last_image_time(&when), 0);
+  EXPECT_EQ(when, 1183431909);
+  // Only the new file is left in the directory: no scratch file behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(data_dir()), fs::directory_iterator()), 1);
+}
+
+TEST_F(AppConfig, ReadingTakesTheLastTimeAndSkipsLinesWithout) {
+  const struct {
+    const char *text;
+    int result;
+    int64_t when;
+  } cases[] = {
+      {"LAST_IM_TM= 100\nLAST_IM_TM= 200\n", 0, 200},
+      {"LAST_IM_TM= 100\nOTHER= 5\n", 0, 100},
+      {"LAST_IM_TM= 100\nLAST_IM_TM= \n", 0, 100},
+      {"LAST_IM_TM= \n", 1, -7},
+      {"", 1, -7},
+      {"LAST_IM_TM= 42", 0, 42},  // no line end at the end of the file
+      {"  LAST_IM_TM= 42\n", 1, -7},
+  };
+  for (const auto &c : cases) {
+    write(c.text);
+    int64_t when = -7;
+    EXPECT_EQ(read_last_image_time(&when), c.result) << c.text;
+    EXPECT_EQ(when, c.when) << c.text;
+  }
+}
+
+TEST_F(AppConfig, RefusesWhatIsNotARegularFile) {
+  int64_t when = 0;
+  EXPECT_EQ(read_last_image_time(&when), -1);  // missing
+  EXPECT_EQ(check_install_directory(), -1);
+
+  // A FIFO must neither block the reader nor be written through.
+  ASSERT_EQ(mkfifo(config().c_str(), 0600), 0);
+  EXPECT_EQ(read_last_image_time(&when), -1);
+  fs::remove(config());
+
+  // A planted link is replaced by the new file, its target left alone.
+  const fs::path target = home_.path() / "target";
+  std::ofstream(target) << "precious\n";
+  fs::create_symlink(target, config());
+  EXPECT_EQ(read_last_image_time(&when), -1);
+  ASSERT_EQ(write_last_image_time(5), 0);
+  EXPECT_FALSE(fs::is_symlink(config()));
+  std::ifstream in(target);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "precious");
+  EXPECT_EQ(check_install_directory(), 0);
+}
+
+TEST(AppConfigChecks, RootIsTheUserNamedRoot) {
+  {
+    test::ScopedEnv user("USER", "root");
+    EXPECT_TRUE(is_root_user());
+  }
+  {
+    test::ScopedEnv user("USER", "rooted");
+    EXPECT_FALSE(is_root_user());
+  }
+  test::ScopedEnv user("USER", nullptr);
+  EXPECT_FALSE(is_root_user());
+}
+
+TEST(BuzzerTimeOff, MinutesStoredAsSixteenBitMilliseconds) {
+  const struct {
+    int minutes;
+    unsigned char lo, hi;
+    int read_back;
+  } cases[] = {// Past one minute the low 16 bits no longer hold the choice.
+               {0, 0x00, 0x00, 0}, {1, 0x60, 0xEA, 1}, {2, 0xC0, 0xD4, 0}, {6, 0x40, 0x7E, 0}};
+  for (const auto &c : cases) {
+    unsigned char field[3] = {0, 0, 0x5A};
+    minutes_to_ms_field(field, c.minutes);
+    EXPECT_EQ(field[0], c.lo) << c.minutes;
+    EXPECT_EQ(field[1], c.hi) << c.minutes;
+    EXPECT_EQ(field[2], 0x5A) << "the byte after the field is untouched";
+    EXPECT_EQ(ms_field_to_minutes(field), c.read_back) << c.minutes;
+  }
+}
+
+}  // namespace
+}  // namespace kx7
