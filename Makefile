@@ -1,10 +1,11 @@
 # make demo  - install what is missing, build, run the console against kx7sim
 # make test  - install what is missing, build with ASan+UBSan, run every test
 # make bench - install what is missing, build optimised, run the benchmarks
+# make fuzz  - build the fuzz targets with clang and run each for a few minutes
 JOBS ?= $(shell nproc)
 CMAKE_GEN = -G Ninja
 
-.PHONY: all bootstrap build demo test bench clean
+.PHONY: all bootstrap build demo test bench clean fuzz fuzz-build
 
 all: build
 
@@ -18,10 +19,21 @@ build: bootstrap
 demo: build
 	scripts/demo build
 
-test: bootstrap
+test: bootstrap fuzz-build
 	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKX7_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	ctest --test-dir build-fuzz --output-on-failure -j $(JOBS)
+
+# The fuzz targets, built with clang's libFuzzer; `make test` replays their
+# seed corpora, `make fuzz` runs each for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 180
+fuzz-build: bootstrap
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX7_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS)
+
+fuzz: fuzz-build
+	scripts/fuzz build-fuzz $(FUZZ_SECONDS)
 
 bench: bootstrap
 	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DKX7_TESTS=OFF -DKX7_BENCH=ON
@@ -29,4 +41,4 @@ bench: bootstrap
 	bench/run build-bench
 
 clean:
-	rm -rf build build-asan build-bench
+	rm -rf build build-asan build-bench build-fuzz
