@@ -14,6 +14,7 @@
 #include "menus.h"
 #include "paths.h"
 #include "sync-data.h"
+#include "unit-status.h"
 
 namespace kx7 {
 
@@ -67,6 +68,9 @@ void usage(const char *name) {
   std::fputs("\t\t later time resumes the copy from where it was paused.\n", stdout);
   std::fputs("    --percent\t Returns cureent copy percent. If -v is given, the value will\n", stdout);
   std::fputs("\t\t be printed to the screen.\n", stdout);
+  std::fputs("    --status\t Print the unit's state: array, mirror, both channels,\n", stdout);
+  std::fputs("\t\t firmware levels and copy percent.\n", stdout);
+  std::fputs("    --json\t With --status, print the state as one JSON object.\n", stdout);
   std::exit(0);
 }
 
@@ -88,6 +92,10 @@ void parse_cmd_line(int argc, char **argv, _cmd_opts *opts) {
       opts->pause = 1;
     else if (!std::strcmp(arg, "--percent"))
       opts->percent = 1;
+    else if (!std::strcmp(arg, "--status"))
+      opts->status = 1;
+    else if (!std::strcmp(arg, "--json"))
+      opts->json = 1;
     else {
       std::printf("Invalid argument %s\n", arg);
       usage(name);
@@ -96,7 +104,7 @@ void parse_cmd_line(int argc, char **argv, _cmd_opts *opts) {
 }
 
 int execute_commands(_kx7info *info, const _cmd_opts *opts) {
-  if (opts->copy + opts->stop + opts->pause + opts->percent > 1) {
+  if (opts->copy + opts->stop + opts->pause + opts->percent + opts->status > 1) {
     if (opts->verbose) std::fputs("Only one of [--copy] [--stop] [--pause] [--percent] can be sent at once.\n", stdout);
     std::exit(EXIT_NOT_FOUND);
   }
@@ -113,6 +121,20 @@ int execute_commands(_kx7info *info, const _cmd_opts *opts) {
   if (opts->pause) {
     if (image_copy_type(info) == cfg::COPY_FULL) std::exit(status_of(rebuild_compare(info, RBLD_PAUSE)));
     return 0;
+  }
+  if (opts->json && !opts->status) {
+    std::fputs("The --json option goes with --status.\n", stdout);
+    std::exit(EXIT_NOT_FOUND);
+  }
+  if (opts->status) {
+    if (!read_unit_status(info)) {
+      std::fputs("Unable to access KX7 unit.\n", stdout);
+      std::exit(EXIT_NOT_FOUND);
+    }
+    const std::string text = opts->json ? unit_status_json(info) : unit_status_text(info);
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    std::exit(0);
   }
   if (opts->percent) {
     const int percent = read_copy_percent(info);

@@ -11,6 +11,8 @@ struct _cmd_opts {
   int32_t stop;
   int32_t pause;
   int32_t percent;
+  int32_t status;  // print the unit's state
+  int32_t json;    // ... as one JSON object
 };
 
 int checkInstallDirectory();
