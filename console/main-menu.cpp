@@ -4,6 +4,7 @@
 #include "hw-info.h"
 #include "general-functions.h"
 #include "kb.h"
+#include "log-opts.h"
 #include "menu-frame.h"
 #include "menus.h"
 #include "options.h"
@@ -20,12 +21,12 @@ constexpr const char *SELECT_LOG_LINE = "    Please select one of the following 
 // Screens that come with later work.
 void firmware_upgrade_screen(_kx7info *) { show_not_available("Firmware Upgrade"); }
 void email_menu_screen(_kx7info *) { show_not_available("Email"); }
-void application_log_screen(_kx7info *) { show_not_available("Application Log Buffer"); }
-void cp_cmp_log_screen(_kx7info *) { show_not_available("Copy Compare Log Buffer"); }
-void event_log_screen(_kx7info *) { show_not_available("Event Log Buffer"); }
-void write_log_screen(_kx7info *) { show_not_available("Write Log Buffer"); }
-void host_err_log_screen(_kx7info *) { show_not_available("Host Error Log Buffer"); }
-void ch_err_log_screen(_kx7info *) { show_not_available("Channel Error Log Buffer"); }
+
+// The Logs menu's entries 1 to 6 are the logs 0 to 5.
+template <log_id id>
+void log_screen(_kx7info *info) {
+  log_file_menu(info, id);
+}
 
 }  // namespace
 
@@ -73,8 +74,8 @@ void logs_menu(_kx7info *info) {
       "\t0. Exit\n",
   };
   static constexpr MenuItem items[] = {
-      {1, application_log_screen}, {2, cp_cmp_log_screen},  {3, event_log_screen},
-      {4, write_log_screen},       {5, host_err_log_screen}, {6, ch_err_log_screen},
+      {1, log_screen<LOG_APPLICATION>}, {2, log_screen<LOG_COPY_COMPARE>}, {3, log_screen<LOG_EVENT>},
+      {4, log_screen<LOG_WRITE>},       {5, log_screen<LOG_HOST_ERROR>},   {6, log_screen<LOG_CHANNEL_ERROR>},
   };
   run_menu({"    Logs Menu\n", SELECT_LOG_LINE, lines, MENU_PROMPT, items}, info);
 }

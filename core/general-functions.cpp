@@ -151,14 +151,16 @@ int run_and_wait(char *const argv[]) {
   return wait_for_child(pid);
 }
 
-void display_text_file_console(const char *path) {
-  if (path == nullptr) return;
+int display_text_file_console(const char *path) {
+  if (path == nullptr) return -1;
   fputs("\n    The file will be displayed using \"less\"\n", stdout);
   fputs("    Use the up/down arrow keys to scroll, 'q' to exit.\n", stdout);
   fputs("    Press enter to view.\n", stdout);
   wait_for_enter();
-  char *const argv[] = {const_cast<char *>("less"), const_cast<char *>(path), nullptr};
-  run_and_wait(argv);
+  // "--": a file name that begins with '-' is never taken for an option.
+  char *const argv[] = {const_cast<char *>("less"), const_cast<char *>("--"), const_cast<char *>(path), nullptr};
+  const int status = run_and_wait(argv);
+  return status < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 127) ? -1 : 0;
 }
 
 int display_text_file_gui(const char *path) {

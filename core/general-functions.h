@@ -25,8 +25,9 @@ int run_and_wait(char *const argv[]);
 int check_file_exist(const char *path);
 // Creates the directory (0755); 0 when created or already a directory, else -1.
 int check_dir(const char *path);
-// Prompts, waits for Enter, then shows the file with "less" and waits for it.
-void display_text_file_console(const char *path);
+// Prompts, waits for Enter, then shows the file with "less" and waits for it;
+// 0 when it ran, -1 when it could not be started.
+int display_text_file_console(const char *path);
 // Shows the file in the first viewer found on PATH and waits for it to end;
 // 0 when one ran, -1 when none could be started.
 int display_text_file_gui(const char *path);

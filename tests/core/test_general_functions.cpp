@@ -8,9 +8,11 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -193,7 +195,7 @@ TEST(CheckDir, FailsWhenParentMissingOrNameIsAFile) {
 }
 
 // Runs fn with standard input fed from `input` and standard output captured.
-std::string with_console(const std::string &input, void (*fn)(const char *), const char *arg) {
+std::string with_console(const std::string &input, const std::function<void(const char *)> &fn, const char *arg) {
   int in_pipe[2];
   if (pipe(in_pipe) != 0) return "pipe failed";
   if (write(in_pipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) return "write failed";
@@ -221,15 +223,25 @@ std::string with_console(const std::string &input, void (*fn)(const char *), con
 TEST(DisplayTextFileConsole, PromptsWaitsForEnterThenRunsLess) {
   StubPath stubs({"less"}, true);
   const std::string file = (stubs.dir() / "my log $(x).log").string();
-  const std::string shown = with_console("typed\nleft for less\n", display_text_file_console, file.c_str());
+  int result = -2;
+  const std::string shown = with_console(
+      "typed\nleft for less\n", [&](const char *f) { result = display_text_file_console(f); }, file.c_str());
+  EXPECT_EQ(result, 0);
   EXPECT_EQ(shown,
             "\n    The file will be displayed using \"less\"\n"
             "    Use the up/down arrow keys to scroll, 'q' to exit.\n"
             "    Press enter to view.\n");
   ASSERT_TRUE(stubs.ran("less")) << "returned before less ended";
-  EXPECT_EQ(stubs.args("less"), "1:" + file + "\n");
+  EXPECT_EQ(stubs.args("less"), "2:-- " + file + "\n");
   // Only the line up to Enter was consumed; the rest still belongs to less.
   EXPECT_EQ(stubs.input("less"), "left for less\n");
+}
+
+TEST(DisplayTextFileConsole, NoLessOnPathIsReported) {
+  StubPath stubs({});
+  int result = 0;
+  with_console("\n", [&](const char *f) { result = display_text_file_console(f); }, "/no/such/file");
+  EXPECT_EQ(result, -1);
 }
 
 TEST(DisplayTextFileGui, FirstAvailableViewerInOrder) {

@@ -52,12 +52,6 @@ GROUP_MENUS = [
 NOT_YET = [
     ("3", "2", "Firmware Upgrade"),
     ("3", "3", "Email"),
-    ("5", "1", "Application Log Buffer"),
-    ("5", "2", "Copy Compare Log Buffer"),
-    ("5", "3", "Event Log Buffer"),
-    ("5", "4", "Write Log Buffer"),
-    ("5", "5", "Host Error Log Buffer"),
-    ("5", "6", "Channel Error Log Buffer"),
 ]
 
 

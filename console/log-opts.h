@@ -1,0 +1,15 @@
+// The console's screens for one log: view it (a device log is read from the
+// unit first), mail it, clear it.
+#pragma once
+
+#include "device-logs.h"
+#include "kx7.h"
+
+namespace kx7 {
+
+void log_file_menu(_kx7info *info, log_id id);
+void view_log(_kx7info *info, log_id id);
+void email_log(log_id id);
+void clear_log_file(log_id id);
+
+}  // namespace kx7
