@@ -14,6 +14,7 @@
 #include "menus.h"
 #include "paths.h"
 #include "sync-data.h"
+#include "log-cmd.h"
 #include "unit-status.h"
 
 namespace kx7 {
@@ -47,11 +48,19 @@ void resume_running_copy(_kx7info *info) {
 
 int checkInstallDirectory() { return check_install_directory(); }
 
+namespace {
+int next_index = 1;
+}  // namespace
+
+// The next argument whole (a file name is never cut), or nullptr.
+const char *get_next_argument_whole(int argc, char **argv) {
+  return next_index < argc ? argv[next_index++] : nullptr;
+}
+
 const char *get_next_argument(int argc, char **argv) {
-  static int index = 1;
   static char arg[ARG_BUFF];
-  if (index >= argc) return nullptr;
-  std::snprintf(arg, sizeof arg, "%s", argv[index++]);
+  if (next_index >= argc) return nullptr;
+  std::snprintf(arg, sizeof arg, "%s", argv[next_index++]);
   return arg;
 }
 
@@ -71,8 +80,34 @@ void usage(const char *name) {
   std::fputs("    --status\t Print the unit's state: array, mirror, both channels,\n", stdout);
   std::fputs("\t\t firmware levels and copy percent.\n", stdout);
   std::fputs("    --json\t With --status, print the state as one JSON object.\n", stdout);
+  std::fputs("    --log NAME\t Read one of the unit's logs and print its hex dump.\n", stdout);
+  std::printf("\t\t NAME is one of %s.\n", script_log_names());
+  std::fputs("    --out FILE\t With --log, write the dump into FILE instead.\n", stdout);
   std::exit(0);
 }
+
+namespace {
+
+const char *expect_value(int argc, char **argv, const char *option) {
+  const char *value = get_next_argument_whole(argc, argv);
+  if (value == nullptr || value[0] == '\0') {
+    std::printf("The %s option needs a value.\n", option);
+    std::exit(EXIT_NOT_FOUND);
+  }
+  return value;
+}
+
+int expect_log_name(int argc, char **argv) {
+  const char *name = expect_value(argc, argv, "--log");
+  const log_id id = log_id_from_script_name(name);
+  if (id == LOG_APPLICATION) {
+    std::printf("Unknown log %.99s; the logs are %s.\n", name, script_log_names());
+    std::exit(EXIT_NOT_FOUND);
+  }
+  return id;
+}
+
+}  // namespace
 
 void parse_cmd_line(int argc, char **argv, _cmd_opts *opts) {
   const char *name = base_name(argv[0]);
@@ -96,6 +131,10 @@ void parse_cmd_line(int argc, char **argv, _cmd_opts *opts) {
       opts->status = 1;
     else if (!std::strcmp(arg, "--json"))
       opts->json = 1;
+    else if (!std::strcmp(arg, "--log"))
+      opts->log = expect_log_name(argc, argv);
+    else if (!std::strcmp(arg, "--out"))
+      opts->out_path = expect_value(argc, argv, "--out");
     else {
       std::printf("Invalid argument %s\n", arg);
       usage(name);
@@ -104,7 +143,7 @@ void parse_cmd_line(int argc, char **argv, _cmd_opts *opts) {
 }
 
 int execute_commands(_kx7info *info, const _cmd_opts *opts) {
-  if (opts->copy + opts->stop + opts->pause + opts->percent + opts->status > 1) {
+  if (opts->copy + opts->stop + opts->pause + opts->percent + opts->status + (opts->log != 0) > 1) {
     if (opts->verbose) std::fputs("Only one of [--copy] [--stop] [--pause] [--percent] can be sent at once.\n", stdout);
     std::exit(EXIT_NOT_FOUND);
   }
@@ -122,6 +161,11 @@ int execute_commands(_kx7info *info, const _cmd_opts *opts) {
     if (image_copy_type(info) == cfg::COPY_FULL) std::exit(status_of(rebuild_compare(info, RBLD_PAUSE)));
     return 0;
   }
+  if (opts->out_path != nullptr && opts->log == 0) {
+    std::fputs("The --out option goes with --log.\n", stdout);
+    std::exit(EXIT_NOT_FOUND);
+  }
+  if (opts->log != 0) std::exit(write_log_for_script(info, static_cast<log_id>(opts->log), opts->out_path));
   if (opts->json && !opts->status) {
     std::fputs("The --json option goes with --status.\n", stdout);
     std::exit(EXIT_NOT_FOUND);

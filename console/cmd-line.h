@@ -13,6 +13,8 @@ struct _cmd_opts {
   int32_t percent;
   int32_t status;  // print the unit's state
   int32_t json;    // ... as one JSON object
+  int32_t log;          // a device log to dump (log_id), 0 for none
+  const char *out_path; // where --log writes, nullptr for standard output
 };
 
 int checkInstallDirectory();

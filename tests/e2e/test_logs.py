@@ -143,5 +143,37 @@ class LogScreens(SharedEnvTestCase):
             self.assertEqual(f.read(), "kept\n")
 
 
+class ScriptLog(SharedEnvTestCase):
+    """kx7-console --log NAME [--out FILE]."""
+
+    def test_dump_to_standard_output_and_to_a_file(self):
+        self.env.ctl("log-blocks", "ch_err", 1, 3)
+        status, out = self.env.run_console("--log", "ch-err")
+        self.assertEqual(status, 0, self.env.last_stderr)
+        self.assertTrue(out.startswith("Contents of Channel Error Log Buffer at "), out[:80])
+        self.assertEqual(len(out.splitlines()), 2 + 2 + 32)  # title, empty line, header, one block
+        target = os.path.join(self.env.home, "dump with blank.txt")
+        self.assertEqual(self.env.run_console("--log", "ch-err", "--out", target), (0, ""))
+        with open(target) as f:
+            self.assertEqual(f.read().splitlines()[2:], out.splitlines()[2:])
+
+    def test_exit_statuses(self):
+        self.env.ctl("log-blocks", "write", 0)
+        cases = [
+            (("--log", "write"), 2, ""),
+            (("--log", "app"), 255, "Unknown log app; the logs are cp-cmp, event, write, host-err, ch-err.\n"),
+            (("--log",), 255, "The --log option needs a value.\n"),
+            (("--out", "x"), 255, "The --out option goes with --log.\n"),
+            (("--log", "event", "--percent"), 255, ""),
+        ]
+        for args, status, out in cases:
+            with self.subTest(args=args):
+                self.assertEqual(self.env.run_console(*args), (status, out))
+        self.env.ctl("fault", "noanswer", 100, "only", 4, 3)
+        status, out = self.env.run_console("--log", "event")
+        self.assertEqual((status, out), (255, ""))
+        self.assertIn("Unable to access KX7 unit.", self.env.last_stderr)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1,0 +1,77 @@
+#include "log-cmd.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "data-file.h"
+#include "unique-fd.h"
+
+namespace kx7 {
+
+namespace {
+
+constexpr int EXIT_FAILED = 255;
+constexpr size_t DUMP_MAX_BYTES = 1 << 20;  // eight blocks are about 20 KB
+
+struct script_name {
+  const char *name;
+  log_id id;
+};
+constexpr script_name NAMES[] = {{"cp-cmp", LOG_COPY_COMPARE},
+                                 {"event", LOG_EVENT},
+                                 {"write", LOG_WRITE},
+                                 {"host-err", LOG_HOST_ERROR},
+                                 {"ch-err", LOG_CHANNEL_ERROR}};
+
+bool write_all(int fd, const std::string &text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int fail(const char *what, const std::string &detail) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s%s\n", what, detail.c_str());
+  return EXIT_FAILED;
+}
+
+}  // namespace
+
+log_id log_id_from_script_name(const char *name) {
+  for (const script_name &n : NAMES)
+    if (std::strcmp(n.name, name) == 0) return n.id;
+  return LOG_APPLICATION;
+}
+
+const char *script_log_names() { return "cp-cmp, event, write, host-err, ch-err"; }
+
+int write_log_for_script(_kx7info *info, log_id id, const char *out_path) {
+  const int result = get_kx7_log(info, id);
+  if (result == LOG_EMPTY) return LOG_EXIT_EMPTY;
+  if (result == -1) return fail("Unable to access KX7 unit.", "");
+  const std::string path = log_file_path(id);
+  if (result == LOG_FILE_UNWRITABLE) return fail("Unable to open log file for writing: ", path);
+  std::string dump;
+  if (!read_data_file(path, dump, DUMP_MAX_BYTES)) return fail("Unable to read ", path);
+
+  if (out_path == nullptr) {
+    std::fflush(stdout);
+    return write_all(STDOUT_FILENO, dump) ? 0 : fail("Unable to write the log: ", std::strerror(errno));
+  }
+  unique_fd out(open(out_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!out.valid() || !write_all(out.get(), dump) || close(out.release()) != 0)
+    return fail("Unable to write ", std::string(out_path) + ": " + std::strerror(errno));
+  return 0;
+}
+
+}  // namespace kx7
