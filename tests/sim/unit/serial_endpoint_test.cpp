@@ -15,10 +15,13 @@ constexpr uint64_t MS = 1000000;
 constexpr uint64_t T0 = 5000 * MS;
 
 std::vector<uint8_t> framed(const RawBuffer &cmd, int send, int recv) {
-  std::vector<uint8_t> f = {'r', 'e', 'm', 'o', 't', 'e', 0,
-                            static_cast<uint8_t>(send & 0xFF), static_cast<uint8_t>(send >> 8),
-                            static_cast<uint8_t>(recv & 0xFF), static_cast<uint8_t>(recv >> 8),
-                            0, 0, 0, 0, 0x0D};
+  const uint8_t header[16] = {'r', 'e', 'm', 'o', 't', 'e', 0,
+                              static_cast<uint8_t>(send & 0xFF), static_cast<uint8_t>(send >> 8),
+                              static_cast<uint8_t>(recv & 0xFF), static_cast<uint8_t>(recv >> 8),
+                              0, 0, 0, 0, 0x0D};
+  std::vector<uint8_t> f;
+  f.reserve(sizeof header + static_cast<size_t>(send));
+  f.insert(f.end(), header, header + sizeof header);
   f.insert(f.end(), cmd.begin(), cmd.begin() + send);
   return f;
 }
