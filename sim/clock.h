@@ -1,4 +1,6 @@
-// Monotonic time and sleeping for the simulator's timed behaviour.
+// Monotonic time for the simulator's timed behaviour (copy progress, slow
+// answers, serial pacing). Nothing here waits: the program waits in poll(2),
+// and the model takes the time as an argument so tests can set it.
 #pragma once
 
 #include <cstdint>

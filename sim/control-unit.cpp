@@ -1,4 +1,5 @@
 // Control requests that drive the unit: drives, the mirror copy, buzzer.
+// The LEDs follow from the state once a request is done (UnitModel::sync_leds).
 #include "bytes.h"
 #include "control-internal.h"
 #include "unit-buffers.h"
@@ -133,6 +134,13 @@ ControlReply cmd_copy(SimState &s, const Request &r) {
     return err("unknown copy request: " + what);
   }
   return ok("");
+}
+
+// buzzer: whether it sounds and the last buzzer command's value.
+ControlReply cmd_buzzer(SimState &s, const Request &r) {
+  if (r.size() != 1) return err("usage: buzzer");
+  return ok(std::string("on ") + (s.model.buzzer_on() ? "1" : "0") + "\nlast " +
+            std::to_string(s.model.buzzer_last()));
 }
 
 }  // namespace kx7::sim::ctl

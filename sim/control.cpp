@@ -113,8 +113,12 @@ ControlReply run_control(SimState &s, const std::string &line, uint64_t now_ns) 
   const ctl::Request r = ctl::tokenize(line, now_ns);
   if (r.words.empty()) return ctl::err("empty request");
   s.model.tick(now_ns);
-  for (const auto &[name, handler] : ctl::HANDLERS)
-    if (r.at(0) == name) return handler(s, r);
+  for (const auto &[name, handler] : ctl::HANDLERS) {
+    if (r.at(0) != name) continue;
+    const ControlReply reply = handler(s, r);
+    s.model.sync_leds();
+    return reply;
+  }
   return ctl::err("unknown request: " + r.at(0));
 }
 

@@ -6,10 +6,6 @@
 
 namespace kx7::sim {
 
-namespace {
-bool paused(uint8_t s) { return s == astat::PAUSED || s == astat::PAUSED_ALT; }
-}  // namespace
-
 void CopyEngine::tick(Block &array, uint64_t now_ns) {
   const uint64_t dt = last_ns_ == 0 || now_ns < last_ns_ ? 0 : now_ns - last_ns_;
   last_ns_ = now_ns;
@@ -28,9 +24,8 @@ uint8_t CopyEngine::start(Block &array, const Block &config) {
   const uint8_t s = array[arr::STATUS];
   if (s == astat::IN_PROGRESS) return status::DONE;
   if (!drive_usable(array, 1) || !drive_usable(array, 2)) return status::NOT_NOW;
-  if (paused(s)) {
+  if (copy_paused(s)) {
     array[arr::STATUS] = astat::IN_PROGRESS;
-    set_leds(array, true);
     return status::DONE;
   }
   unsigned percent = config[cfg::COPY_PERCENT];
@@ -48,7 +43,6 @@ uint8_t CopyEngine::start(Block &array, const Block &config) {
   array[arr::STATUS] = astat::IN_PROGRESS;
   array[arr::DATA_IDENTICAL] = 0;
   array[arr::FAILURE_MARK] = 0;
-  set_leds(array, true);
   return status::DONE;
 }
 
@@ -58,10 +52,9 @@ void CopyEngine::pause(Block &array) {
 
 void CopyEngine::stop(Block &array) {
   const uint8_t s = array[arr::STATUS];
-  if (s != astat::IN_PROGRESS && !paused(s) && s != astat::PENDING) return;
+  if (s != astat::IN_PROGRESS && !copy_paused(s) && s != astat::PENDING) return;
   array[arr::STATUS] = astat::IDLE;
   array[arr::DATA_IDENTICAL] = 0;
-  set_leds(array, false);
 }
 
 void CopyEngine::complete(Block &array) {
@@ -70,7 +63,6 @@ void CopyEngine::complete(Block &array) {
   array[arr::STATUS] = done_status_;
   array[arr::DATA_IDENTICAL] = 1;
   array[arr::FAILURE_MARK] = 0;
-  set_leds(array, false);
 }
 
 void CopyEngine::fail(Block &array, int channel, uint8_t end_status, bool absent) {
@@ -80,15 +72,9 @@ void CopyEngine::fail(Block &array, int channel, uint8_t end_status, bool absent
   array[arr::STATUS] = end_status;
   array[arr::FAILURE_MARK] = arr::DRIVE_FAILED_MARK;
   array[arr::DATA_IDENTICAL] = 0;
-  set_leds(array, false);
-  array[b + chan::LED] = absent ? led::OFF : led::RED;
-  array[arr::STATUS_LED] = led::RED;
 }
 
-void CopyEngine::end(Block &array, uint8_t s) {
-  array[arr::STATUS] = s;
-  set_leds(array, s == astat::IN_PROGRESS);
-}
+void CopyEngine::end(Block &array, uint8_t s) { array[arr::STATUS] = s; }
 
 void CopyEngine::set_counts(uint64_t done, uint64_t total) {
   done_ = done;
@@ -100,16 +86,6 @@ void CopyEngine::set_counts(uint64_t done, uint64_t total) {
 void CopyEngine::set_rate(uint64_t sectors_per_s) {
   rate_ = sectors_per_s;
   frozen_ = false;
-}
-
-void CopyEngine::set_leds(Block &array, bool copying) const {
-  const int source = active_channel(array);
-  const int target = other_channel(source);
-  array[arr::STATUS_LED] = copying ? led::GREEN_BLINK : led::GREEN;
-  for (int ch : {source, target}) {
-    if (!drive_usable(array, ch)) continue;
-    array[channel_block(ch) + chan::LED] = copying && ch == target ? led::ORANGE_BLINK : led::GREEN;
-  }
 }
 
 }  // namespace kx7::sim

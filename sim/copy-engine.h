@@ -1,6 +1,7 @@
 // The mirror copy: counts sectors with wall time at a settable rate. The
 // array status byte in the array buffer is the one record of the copy's
-// state, so a status set by hand takes effect at once.
+// state, so a status set by hand takes effect at once. The LEDs are not the
+// engine's business: the unit derives them from the state (leds.h).
 #pragma once
 
 #include <cstdint>
@@ -38,8 +39,6 @@ class CopyEngine {
   uint8_t done_status() const { return done_status_; }
 
  private:
-  void set_leds(Block &array, bool copying) const;
-
   uint64_t done_ = 0;
   uint64_t total_ = 0;
   uint64_t rate_ = DEFAULT_RATE;

@@ -1,21 +1,18 @@
 #include "device-logs.h"
 
+#include <cstring>
+
+#include "unit-buffers.h"
+
 namespace kx7::sim {
 
-namespace {
-constexpr size_t VALID_AT = 0;
-constexpr size_t COUNT_AT = 1;
-constexpr uint8_t VALID = 1;
-}  // namespace
-
-const std::array<LogKind, 5> &log_kinds() {
-  // Counts: write and host error logs share bytes 21-22 of the array buffer.
-  static const std::array<LogKind, 5> kinds = {{
-      {"event", 3, 25},
-      {"cp_cmp", 4, 27},
-      {"write", 5, 21},
-      {"host_err", 8, 21},
-      {"ch_err", 7, 29},
+const std::array<LogKind, LOG_KINDS> &log_kinds() {
+  static const std::array<LogKind, LOG_KINDS> kinds = {{
+      {"event", 3, arr::COUNT_EVENT, 2, 12},
+      {"cp_cmp", 4, arr::COUNT_COPY_COMPARE, 1, 3},
+      {"write", 5, arr::COUNT_WRITE, 1, 2},
+      {"host_err", 8, arr::COUNT_WRITE, 1, 2},  // the write log's count
+      {"ch_err", 7, arr::COUNT_CHANNEL_ERROR, 1, 1},
   }};
   return kinds;
 }
@@ -33,8 +30,7 @@ std::optional<size_t> log_by_read_sub(uint8_t sub) {
 }
 
 DeviceLogs::DeviceLogs() {
-  static constexpr size_t DEFAULT_BLOCKS[] = {2, 1, 1, 1, 1};
-  for (size_t k = 0; k < log_kinds().size(); ++k) fill(k, DEFAULT_BLOCKS[k]);
+  for (size_t k = 0; k < log_kinds().size(); ++k) fill(k, log_kinds()[k].default_blocks);
 }
 
 void DeviceLogs::fill(size_t k, size_t n) {
@@ -47,9 +43,14 @@ void DeviceLogs::fill(size_t k, size_t n) {
       blk[i] = static_cast<uint8_t>((k * 0x40 + b * 0x11 + i) & 0xFF);
   }
   if (n > 0) {
-    blocks_[k][0][VALID_AT] = VALID;
-    blocks_[k][0][COUNT_AT] = static_cast<uint8_t>(n);
+    blocks_[k][0][loghdr::VALID] = loghdr::VALID_LOG;
+    blocks_[k][0][loghdr::BLOCKS] = static_cast<uint8_t>(n);
   }
+}
+
+void DeviceLogs::answer(size_t k, size_t n, uint8_t *out) const {
+  if (n == 0 || n < header_blocks(k)) std::memcpy(out, blocks_[k][n].data(), BLOCK_BYTES);
+  else std::memset(out, 0, BLOCK_BYTES);
 }
 
 }  // namespace kx7::sim

@@ -1,5 +1,7 @@
 #include "faults.h"
 
+#include <cstdio>
+
 namespace kx7::sim {
 
 namespace {
@@ -14,7 +16,22 @@ const char *fault_name(AnswerFault k) {
   }
   return "none";
 }
+
+std::string hex_address(uint32_t a) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", a);
+  return text;
+}
 }  // namespace
+
+bool FaultFilter::matches(const Buffer &b) const {
+  return (!cmd || *cmd == b[at::CMD]) && (!sub || *sub == b[at::SUB]) &&
+         (!param0 || *param0 == b[at::PARAM0]);
+}
+
+bool block_holds(uint32_t block_address, uint32_t address) {
+  return address >= block_address && address - block_address < BLOCK_BYTES;
+}
 
 void Faults::set(AnswerFault kind, unsigned count, uint8_t refuse_status, size_t answer_bytes) {
   kind_ = kind;
@@ -22,14 +39,11 @@ void Faults::set(AnswerFault kind, unsigned count, uint8_t refuse_status, size_t
   forever_ = count == 0;
   refuse_status_ = refuse_status;
   answer_bytes_ = answer_bytes;
-  only_cmd_.reset();
-  only_sub_.reset();
+  only_ = {};
 }
 
-AnswerFault Faults::take(Transport t, uint8_t cmd, uint8_t sub) {
-  if (kind_ == AnswerFault::NONE) return kind_;
-  if (only_cmd_ && *only_cmd_ != cmd) return AnswerFault::NONE;
-  if (only_sub_ && *only_sub_ != sub) return AnswerFault::NONE;
+AnswerFault Faults::take(Transport t, const Buffer &cmd) {
+  if (kind_ == AnswerFault::NONE || !only_.matches(cmd)) return AnswerFault::NONE;
   const bool serial_only = kind_ == AnswerFault::SHORT || kind_ == AnswerFault::LONG;
   if (serial_only && t != Transport::SERIAL) return AnswerFault::NONE;
   const AnswerFault k = kind_;
@@ -37,15 +51,7 @@ AnswerFault Faults::take(Transport t, uint8_t cmd, uint8_t sub) {
   return k;
 }
 
-void Faults::clear() {
-  kind_ = AnswerFault::NONE;
-  remaining_ = 0;
-  forever_ = false;
-  only_cmd_.reset();
-  only_sub_.reset();
-  slow_ms = 0;
-  unplugged = false;
-}
+void Faults::clear() { *this = Faults(); }
 
 std::string Faults::describe() const {
   std::string out = "answer ";
@@ -53,12 +59,17 @@ std::string Faults::describe() const {
   if (kind_ != AnswerFault::NONE)
     out += forever_ ? " until-cleared" : " remaining " + std::to_string(remaining_);
   if (kind_ == AnswerFault::REFUSE) out += " status " + std::to_string(refuse_status_);
-  if (only_cmd_) out += " only " + std::to_string(*only_cmd_);
-  if (only_sub_) out += " " + std::to_string(*only_sub_);
+  if (only_.cmd) out += " only " + std::to_string(*only_.cmd);
+  if (only_.sub) out += " " + std::to_string(*only_.sub);
+  if (only_.param0) out += " " + std::to_string(*only_.param0);
   if (kind_ == AnswerFault::SHORT || kind_ == AnswerFault::LONG)
     out += " bytes " + std::to_string(answer_bytes_);
   out += "\nslow " + std::to_string(slow_ms);
   out += "\nunplugged " + std::string(unplugged ? "1" : "0");
+  out += "\nflash_refuse ";
+  out += flash_refuse_at ? hex_address(*flash_refuse_at) + " status " + std::to_string(flash_refuse_status)
+                         : std::string("none");
+  out += "\nflash_mismatch " + (flash_mismatch_at ? hex_address(*flash_mismatch_at) : std::string("none"));
   return out;
 }
 

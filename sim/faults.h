@@ -1,6 +1,7 @@
 // Faults injected by tests: one counted answer fault at a time (no answer,
-// refusal, wrong echo, short or long serial answer), plus a slow unit and
-// an unplugged unit, which stay until cleared.
+// refusal, wrong echo, short or long serial answer), a slow unit and an
+// unplugged unit, and two flash faults; all but the counted fault stay
+// until cleared.
 #pragma once
 
 #include <cstddef>
@@ -14,26 +15,41 @@ namespace kx7::sim {
 
 enum class AnswerFault { NONE, NO_ANSWER, REFUSE, BAD_ECHO, SHORT, LONG };
 
+// Which commands an answer fault is limited to: command code, and when
+// given, sub-command and byte 24 (a log block number).
+struct FaultFilter {
+  std::optional<uint8_t> cmd;
+  std::optional<uint8_t> sub;
+  std::optional<uint8_t> param0;
+
+  bool matches(const Buffer &cmd) const;
+};
+
 class Faults {
  public:
+  static constexpr uint8_t FLASH_REFUSE_STATUS = status::NOT_NOW;
+
   // count 0: every exchange until cleared.
   void set(AnswerFault kind, unsigned count, uint8_t refuse_status = 0, size_t answer_bytes = 0);
-  // Limits the answer fault just set to commands with this code (and,
-  // when given, this sub-command).
-  void only_for(uint8_t cmd, std::optional<uint8_t> sub) {
-    only_cmd_ = cmd;
-    only_sub_ = sub;
-  }
+  // Limits the answer fault just set to the commands the filter matches.
+  void only_for(const FaultFilter &filter) { only_ = filter; }
   // The answer fault for this exchange, counted down. Short and long
   // answers only exist on the serial line; the file does not use them up,
-  // nor does a command other than the one the fault is limited to.
-  AnswerFault take(Transport t, uint8_t cmd, uint8_t sub);
+  // nor does a command the fault is not limited to.
+  AnswerFault take(Transport t, const Buffer &cmd);
   void clear();
 
   uint8_t refuse_status() const { return refuse_status_; }
   size_t answer_bytes() const { return answer_bytes_; }
   unsigned slow_ms = 0;
   bool unplugged = false;
+
+  // Flash faults, each at one flash address: programming the 512-byte block
+  // that holds it is refused with flash_refuse_status; reading that block
+  // back answers the byte at the address inverted.
+  std::optional<uint32_t> flash_refuse_at;
+  uint8_t flash_refuse_status = FLASH_REFUSE_STATUS;
+  std::optional<uint32_t> flash_mismatch_at;
 
   std::string describe() const;
 
@@ -43,8 +59,10 @@ class Faults {
   bool forever_ = false;
   uint8_t refuse_status_ = 0;
   size_t answer_bytes_ = 0;
-  std::optional<uint8_t> only_cmd_;
-  std::optional<uint8_t> only_sub_;
+  FaultFilter only_;
 };
+
+// True when the 512-byte flash block at block_address holds address.
+bool block_holds(uint32_t block_address, uint32_t address);
 
 }  // namespace kx7::sim

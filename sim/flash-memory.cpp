@@ -72,10 +72,10 @@ bool FlashMemory::peek(uint32_t address, size_t len, std::vector<uint8_t> &out) 
 std::string FlashMemory::status_text() const {
   char text[400];
   std::snprintf(text, sizeof text,
-                "valid %d\nhigh_window %d\nerase_count %u\nblocks_programmed %u\n"
+                "valid %d\nerased %d\nhigh_window %d\nerase_count %u\nblocks_programmed %u\n"
                 "bytes_programmed %u\nblocks_read %u\nlast_program_address 0x%x\n"
                 "image_byte95 0x%02x",
-                valid_ ? 1 : 0, high_selected_ ? 1 : 0, erase_count_, blocks_programmed_,
+                valid_ ? 1 : 0, erased_ ? 1 : 0, high_selected_ ? 1 : 0, erase_count_, blocks_programmed_,
                 blocks_programmed_ * static_cast<unsigned>(BLOCK_BYTES), blocks_read_,
                 last_program_address_, image_byte95_);
   return text;

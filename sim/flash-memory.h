@@ -31,6 +31,8 @@ class FlashMemory {
   void validate() { valid_ = true; }
 
   bool valid() const { return valid_; }
+  // The shipped firmware is gone: bytes never programmed since read 0xFF.
+  bool erased() const { return erased_; }
   // key value lines for the control protocol.
   std::string status_text() const;
   // Copies len bytes from address; false outside the windows.

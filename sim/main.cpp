@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "clock.h"
 #include "control-server.h"
 #include "ctl-client.h"
@@ -29,12 +30,22 @@ struct Options {
   bool fuse = true;
   bool serial = true;
   std::string serial_name = "ttyS0";
+  unsigned baud = 0;  // 0: the serial line is not paced
 };
+
+constexpr uint64_t MAX_BAUD = 4000000;
 
 void usage() {
   std::fprintf(stderr,
-               "usage: kx7sim --dir DIR [--no-fuse] [--no-serial] [--serial-name ttyS0]\n"
+               "usage: kx7sim --dir DIR [--no-fuse] [--no-serial] [--serial-name ttyS0] [--baud RATE]\n"
                "       kx7sim ctl DIR REQUEST...\n");
+}
+
+bool parse_baud(const char *text, unsigned &baud) {
+  const auto v = parse_number(text);
+  if (!v || *v == 0 || *v > MAX_BAUD) return false;
+  baud = static_cast<unsigned>(*v);
+  return true;
 }
 
 bool parse(int argc, char **argv, Options &o) {
@@ -44,7 +55,9 @@ bool parse(int argc, char **argv, Options &o) {
     else if (a == "--no-fuse") o.fuse = false;
     else if (a == "--no-serial") o.serial = false;
     else if (a == "--serial-name" && i + 1 < argc) o.serial_name = argv[++i];
-    else return false;
+    else if (a == "--baud" && i + 1 < argc) {
+      if (!parse_baud(argv[++i], o.baud)) return false;
+    } else return false;
   }
   return !o.dir.empty() && !o.serial_name.empty() && o.serial_name.find('/') == std::string::npos;
 }
@@ -62,7 +75,7 @@ int signal_fd() {
 
 class Simulator {
  public:
-  Simulator() : volume_(peer_), serial_(peer_), control_(peer_) {}
+  explicit Simulator(unsigned baud) : volume_(peer_), serial_(peer_, baud), control_(peer_) {}
 
   bool start(const Options &o, std::string &err) {
     if (!make_sim_dir(o.dir, dir_, err)) return false;
@@ -81,7 +94,7 @@ class Simulator {
   void run(int sig_fd) {
     for (;;) {
       std::vector<pollfd> fds = {{sig_fd, POLLIN, 0}};
-      if (serial_.fd() >= 0) fds.push_back({serial_.fd(), serial_.poll_events(), 0});
+      if (serial_.fd() >= 0) fds.push_back({serial_.fd(), POLLIN, 0});
       control_.add_to(fds);
       const int n = poll(fds.data(), fds.size(), serial_.timeout_ms(monotonic_ns()));
       if (n < 0 && errno != EINTR) return;
@@ -123,7 +136,7 @@ int run_simulator(int argc, char **argv) {
     std::perror("kx7sim: signalfd");
     return 1;
   }
-  auto sim = std::make_unique<Simulator>();
+  auto sim = std::make_unique<Simulator>(o.baud);
   std::string err;
   const bool started = sim->start(o, err);
   if (started) sim->run(sig_fd);

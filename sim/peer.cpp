@@ -37,6 +37,41 @@ void finish_reply(Buffer &reply, const Buffer &cmd, uint8_t result) {
 
 std::string refused(uint8_t code) { return "refused-" + std::to_string(code); }
 
+bool is_flash(const Buffer &b, uint8_t mode) {
+  return b[at::CMD] == static_cast<uint8_t>(Cmd::FLASH) && b[at::SUB] == mode;
+}
+
+uint32_t flash_address(const Buffer &b) { return static_cast<uint32_t>(get_le(&b[at::FLASH_ADDR], 4)); }
+
+// The refusal status a flash fault gives this command, or 0.
+uint8_t flash_refusal(const Faults &f, const Buffer &cmd) {
+  const bool hit = f.flash_refuse_at && is_flash(cmd, sub::FLASH_PROGRAM) &&
+                   block_holds(flash_address(cmd), *f.flash_refuse_at);
+  return hit ? f.flash_refuse_status : 0;
+}
+
+// A read-back of the block that holds the mismatch address answers that
+// byte inverted.
+bool corrupt_flash_read(const Faults &f, const Buffer &cmd, Buffer &reply) {
+  if (!f.flash_mismatch_at || !is_flash(cmd, sub::FLASH_READ)) return false;
+  const uint32_t from = flash_address(cmd);
+  if (!block_holds(from, *f.flash_mismatch_at)) return false;
+  reply[DATA_AT + (*f.flash_mismatch_at - from)] ^= 0xFF;
+  return true;
+}
+
+// The answer faults that act on a command the unit carried out.
+void shape_answer(const Faults &f, AnswerFault fault, const Buffer &cmd, Answer &a, Received &rec) {
+  if (fault == AnswerFault::BAD_ECHO) {
+    a.bytes[at::ECHO_CMD] = static_cast<uint8_t>(~cmd[at::CMD]);
+    store_checksum(a.bytes);
+    rec.outcome = "badecho";
+  } else if (fault == AnswerFault::SHORT || fault == AnswerFault::LONG) {
+    a.length = f.answer_bytes();
+    rec.outcome = fault == AnswerFault::SHORT ? "short" : "long";
+  }
+}
+
 }  // namespace
 
 Answer carry_out(SimState &s, const Buffer &cmd, Transport t, int send_size, int recv_size,
@@ -51,29 +86,23 @@ Answer carry_out(SimState &s, const Buffer &cmd, Transport t, int send_size, int
     rec.outcome = "unplugged";
     return a;
   }
-  const AnswerFault fault = s.faults.take(t, cmd[at::CMD], cmd[at::SUB]);
+  const AnswerFault fault = s.faults.take(t, cmd);
   if (fault == AnswerFault::NO_ANSWER) {
     rec.outcome = "noanswer";
     return a;
   }
-  if (fault == AnswerFault::REFUSE) {
-    finish_reply(a.bytes, cmd, s.faults.refuse_status());
-    rec.outcome = refused(s.faults.refuse_status());
+  const uint8_t refusal = fault == AnswerFault::REFUSE ? s.faults.refuse_status() : flash_refusal(s.faults, cmd);
+  if (refusal != 0) {
+    finish_reply(a.bytes, cmd, refusal);
+    rec.outcome = refused(refusal);
     return a;
   }
   uint8_t result = check_framing(cmd, t, send_size);
   if (result == status::DONE) result = s.model.execute(cmd, a.bytes, now_ns);
+  const bool corrupt = result == status::DONE && corrupt_flash_read(s.faults, cmd, a.bytes);
   finish_reply(a.bytes, cmd, result);
-  rec.outcome = result == status::DONE ? "done" : refused(result);
-  if (result != status::DONE) return a;
-  if (fault == AnswerFault::BAD_ECHO) {
-    a.bytes[at::ECHO_CMD] = static_cast<uint8_t>(~cmd[at::CMD]);
-    store_checksum(a.bytes);
-    rec.outcome = "badecho";
-  } else if (fault == AnswerFault::SHORT || fault == AnswerFault::LONG) {
-    a.length = s.faults.answer_bytes();
-    rec.outcome = fault == AnswerFault::SHORT ? "short" : "long";
-  }
+  rec.outcome = result != status::DONE ? refused(result) : corrupt ? "corrupt" : "done";
+  if (result == status::DONE) shape_answer(s.faults, fault, cmd, a, rec);
   return a;
 }
 

@@ -1,5 +1,7 @@
 #include "received-log.h"
 
+#include <cstdio>
+
 #include "bytes.h"
 
 namespace kx7::sim {
@@ -29,10 +31,13 @@ void ReceivedLog::clear() {
 
 std::string ReceivedLog::line(const Received &r) {
   auto size = [](int s) { return s < 0 ? std::string("-") : std::to_string(s); };
+  char address[16];
+  std::snprintf(address, sizeof address, "0x%x", static_cast<unsigned>(get_le(&r.bytes[at::FLASH_ADDR], 4)));
   return std::to_string(r.index) + (r.transport == Transport::FILE ? " file " : " serial ") +
          std::to_string(r.bytes[at::CMD]) + " " + std::to_string(r.bytes[at::SUB]) + " " +
          std::to_string(get_le(&r.bytes[at::SEQ], 2)) + " " + r.outcome + " " +
-         size(r.send_size) + " " + size(r.recv_size);
+         size(r.send_size) + " " + size(r.recv_size) + " " + std::to_string(r.bytes[at::PARAM0]) +
+         " " + std::to_string(r.bytes[at::PARAM2]) + " " + address;
 }
 
 }  // namespace kx7::sim

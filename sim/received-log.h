@@ -18,7 +18,7 @@ struct Received {
   Buffer bytes{};
   int send_size = -1;  // serial frame sizes; -1 for the file
   int recv_size = -1;
-  std::string outcome;  // done, refused-N, noanswer, unplugged, badecho, short, long
+  std::string outcome;  // done, refused-N, noanswer, unplugged, badecho, short, long, corrupt
 };
 
 class ReceivedLog {
@@ -29,7 +29,9 @@ class ReceivedLog {
   const Received *find(uint64_t index) const;
   uint64_t count() const { return next_ - 1; }
   void clear();
-  // "INDEX TRANSPORT CMD SUB SEQ OUTCOME SEND RECV"
+  // "INDEX TRANSPORT CMD SUB SEQ OUTCOME SEND RECV B24 B26 ADDR": B24 and
+  // B26 are request bytes 24 and 26 (log block number and last-block flag),
+  // ADDR bytes 60-63 (the flash address) in hex.
   static std::string line(const Received &r);
   const std::deque<Received> &entries() const { return entries_; }
 

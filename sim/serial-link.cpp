@@ -5,17 +5,13 @@
 #include <pty.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "clock.h"
 
 namespace kx7::sim {
-
-namespace {
-constexpr uint8_t LONG_ANSWER_FILLER = 0xEE;  // bytes past the 1024-byte buffer
-}
 
 SerialLink::~SerialLink() { close(); }
 
@@ -46,73 +42,38 @@ void SerialLink::close() {
   master_ = slave_ = -1;
 }
 
-short SerialLink::poll_events() const {
-  return POLLIN;
-}
-
 int SerialLink::timeout_ms(uint64_t now_ns) const {
-  uint64_t due = UINT64_MAX;
-  if (answer_waiting_) due = answer_due_ns_;
-  else if (parser_.partial()) due = last_input_ns_ + PARTIAL_FRAME_TTL_NS;
+  const uint64_t due = endpoint_.next_due_ns();
   if (due == UINT64_MAX) return -1;
   if (due <= now_ns) return 0;
   return static_cast<int>((due - now_ns + NS_PER_MS - 1) / NS_PER_MS);
 }
 
 void SerialLink::on_ready(short revents, uint64_t now_ns) {
-  if (revents & POLLIN) read_input(now_ns);
-  answer_frames(now_ns);
-}
-
-void SerialLink::on_timer(uint64_t now_ns) {
-  if (answer_waiting_ && now_ns >= answer_due_ns_) {
-    answer_waiting_ = false;
-    flush_output();
-  }
-  if (!answer_waiting_ && parser_.partial() && now_ns >= last_input_ns_ + PARTIAL_FRAME_TTL_NS)
-    parser_.reset();
-  answer_frames(now_ns);
-}
-
-void SerialLink::read_input(uint64_t now_ns) {
-  uint8_t chunk[4096];
-  for (;;) {
-    const ssize_t n = ::read(master_, chunk, sizeof chunk);
-    if (n <= 0) break;
-    parser_.feed(chunk, static_cast<size_t>(n));
-    last_input_ns_ = now_ns;
-  }
-}
-
-// One frame at a time: the next is taken only after the last answer left.
-void SerialLink::answer_frames(uint64_t now_ns) {
-  while (!answer_waiting_ && out_.empty()) {
-    const auto f = parser_.next();
-    if (!f) return;
-    const Answer a = peer_.exchange(f->buffer, Transport::SERIAL, f->send_size, f->recv_size);
-    if (a.silent) continue;
-    const size_t from_buffer = std::min(a.length, BUFFER_SIZE);
-    out_.assign(a.bytes.begin(), a.bytes.begin() + static_cast<long>(from_buffer));
-    out_.resize(a.length, LONG_ANSWER_FILLER);
-    if (a.delay_ms > 0) {
-      answer_waiting_ = true;
-      answer_due_ns_ = now_ns + a.delay_ms * NS_PER_MS;
-      return;
+  if (revents & POLLIN) {
+    uint8_t chunk[4096];
+    for (;;) {
+      const ssize_t n = ::read(master_, chunk, sizeof chunk);
+      if (n <= 0) break;
+      endpoint_.receive(chunk, static_cast<size_t>(n), now_ns);
     }
-    flush_output();
   }
+  write_out(now_ns);
 }
 
-void SerialLink::flush_output() {
-  while (!out_.empty()) {
-    const ssize_t n = ::write(master_, out_.data(), out_.size());
+void SerialLink::on_timer(uint64_t now_ns) { write_out(now_ns); }
+
+void SerialLink::write_out(uint64_t now_ns) {
+  const std::vector<uint8_t> out = endpoint_.advance(now_ns);
+  size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = ::write(master_, out.data() + done, out.size() - done);
     if (n <= 0) {
-      // Nobody reads the line and its buffer is full: the rest is lost, as
-      // on a real port.
-      out_.clear();
+      // Nobody reads the line and its buffer is full: the rest is lost.
+      endpoint_.drop_answer();
       return;
     }
-    out_.erase(out_.begin(), out_.begin() + n);
+    done += static_cast<size_t>(n);
   }
 }
 

@@ -8,9 +8,16 @@ bool valid_channel(int channel) { return channel >= 1 && channel <= CHANNELS; }
 
 size_t channel_block(int channel) { return channel == 2 ? arr::CH2_BLOCK : arr::CH1_BLOCK; }
 
+bool drive_present(const Block &array, int channel) {
+  return array[channel_block(channel) + chan::PRESENT] != 0;
+}
+
+bool drive_failed(const Block &array, int channel) {
+  return drive_present(array, channel) && array[channel_block(channel) + chan::STATE] == chan::FAILED;
+}
+
 bool drive_usable(const Block &array, int channel) {
-  const size_t b = channel_block(channel);
-  return array[b + chan::PRESENT] != 0 && array[b + chan::STATE] != chan::FAILED;
+  return drive_present(array, channel) && !drive_failed(array, channel);
 }
 
 uint64_t drive_sectors(const Block &array, int channel) {

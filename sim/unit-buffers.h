@@ -84,17 +84,23 @@ constexpr uint8_t IN_PROGRESS = 1;
 constexpr uint8_t COMPLETED = 2;
 constexpr uint8_t PENDING = 7;
 constexpr uint8_t PAUSED = 9;
-constexpr uint8_t PAUSED_ALT = 10;
+constexpr uint8_t PAUSED_ALT = 10;  // paused, as the unit also reports it
 constexpr uint8_t TARGET_SMALLER = 11;
 constexpr uint8_t LAST = 11;
 }  // namespace astat
 
-// LED state bytes.
+inline bool copy_paused(uint8_t status) {
+  return status == astat::PAUSED || status == astat::PAUSED_ALT;
+}
+
+// LED state bytes (status LED at arr::STATUS_LED, channel LEDs at chan::LED).
 namespace led {
 constexpr uint8_t OFF = 0;
 constexpr uint8_t GREEN = 1;
 constexpr uint8_t GREEN_BLINK = 2;
 constexpr uint8_t RED = 0x10;
+constexpr uint8_t ORANGE = 0x11;
+constexpr uint8_t RED_BLINK = 0x20;
 constexpr uint8_t ORANGE_BLINK = 0x33;
 }  // namespace led
 
@@ -103,6 +109,8 @@ constexpr int CHANNELS = 2;
 // Offset of channel 1 or 2's block in the array buffer.
 size_t channel_block(int channel);
 bool valid_channel(int channel);
+bool drive_present(const Block &array, int channel);
+bool drive_failed(const Block &array, int channel);  // present and marked failed
 bool drive_usable(const Block &array, int channel);  // present and not failed
 uint64_t drive_sectors(const Block &array, int channel);
 int active_channel(const Block &array);  // 1 or 2

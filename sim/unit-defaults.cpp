@@ -42,7 +42,6 @@ void put_drive(Block &a, int channel, const char *model, const char *serial) {
   put_swapped_text(a, b + chan::MODEL, chan::MODEL_LEN, model);
   put_swapped_text(a, b + chan::SERIAL, chan::SERIAL_LEN, serial);
   put_le(&a[b + chan::SECTORS], DRIVE_SECTORS, 8);
-  a[b + chan::LED] = led::GREEN;
 }
 
 }  // namespace
@@ -81,8 +80,7 @@ Block factory_array() {
   a[arr::ACTIVE_CHANNEL] = 0;
   a[arr::DATA_IDENTICAL] = 1;
   a[arr::MIRROR_MODE] = 1;
-  a[arr::STATUS] = astat::IDLE;
-  a[arr::STATUS_LED] = led::GREEN;
+  a[arr::STATUS] = astat::IDLE;  // LEDs: the unit derives them from this state
   put_drive(a, 1, "HDX-500A SATA 7200", "HX5A07712394");
   put_drive(a, 2, "Zentra ZS500-7K2", "ZS7K2B0049913");
   put_le(&a[arr::CAPACITY], DRIVE_SECTORS, 8);

@@ -8,13 +8,21 @@
 
 namespace kx7::sim {
 
-namespace {
-constexpr uint64_t DEFAULT_ENTRIES[] = {12, 3, 2, 2, 1};  // per log kind
-}  // namespace
-
 UnitModel::UnitModel() : config_(factory_config()), array_(factory_array()) {
-  for (size_t k = 0; k < log_kinds().size(); ++k)
-    put_le(&array_[log_kinds()[k].count_at], DEFAULT_ENTRIES[k], 2);
+  for (size_t k = 0; k < log_kinds().size(); ++k) set_log_count(k, log_kinds()[k].default_entries);
+  sync_leds();
+}
+
+void UnitModel::tick(uint64_t now_ns) {
+  copy_.tick(array_, now_ns);
+  sync_leds();
+}
+
+void UnitModel::sync_leds() {
+  const LedInputs now = led_inputs(array_);
+  if (leds_shown_for_ == now) return;
+  store_leds(array_, derive_leds(array_));
+  leds_shown_for_ = now;
 }
 
 uint8_t UnitModel::execute(const Buffer &cmd, Buffer &reply, uint64_t now_ns) {
@@ -38,6 +46,7 @@ uint8_t UnitModel::execute(const Buffer &cmd, Buffer &reply, uint64_t now_ns) {
     case Cmd::REBUILD: result = rebuild(s); break;
     case Cmd::FLASH: result = flash_support(cmd, reply); break;
   }
+  sync_leds();
   return result;
 }
 
@@ -58,7 +67,7 @@ uint8_t UnitModel::read_buffer(const Buffer &cmd, Buffer &reply) {
   if (!kind) return status::UNKNOWN_COMMAND;
   const uint8_t n = cmd[at::PARAM0];
   if (n >= LOG_BLOCKS) return status::BAD_PARAMETER;
-  std::memcpy(data, logs_.block(*kind, n).data(), BLOCK_BYTES);
+  logs_.answer(*kind, n, data);
   return status::DONE;
 }
 
@@ -121,29 +130,30 @@ void UnitModel::drive_ok(int channel) {
   const size_t b = channel_block(channel);
   array_[b + chan::PRESENT] = 1;
   array_[b + chan::STATE] = 0;
-  array_[b + chan::LED] = led::GREEN;
 }
 
 void UnitModel::drive_failed(int channel) {
-  const size_t b = channel_block(channel);
-  array_[b + chan::STATE] = chan::FAILED;
-  array_[b + chan::LED] = led::RED;
+  array_[channel_block(channel) + chan::STATE] = chan::FAILED;
   sound_alarm();
 }
 
-void UnitModel::drive_absent(int channel) {
-  const size_t b = channel_block(channel);
-  array_[b + chan::PRESENT] = 0;
-  array_[b + chan::LED] = led::OFF;
-}
+void UnitModel::drive_absent(int channel) { array_[channel_block(channel) + chan::PRESENT] = 0; }
 
 void UnitModel::sound_alarm() {
   if (config_[cfg::BUZZER_MODE] != 0) buzzer_on_ = true;
 }
 
-void UnitModel::fill_log(size_t kind, size_t blocks, uint64_t entries) {
-  logs_.fill(kind, blocks);
+uint16_t UnitModel::log_count(size_t kind) const {
+  return static_cast<uint16_t>(get_le(&array_[log_kinds()[kind].count_at], 2));
+}
+
+void UnitModel::set_log_count(size_t kind, uint16_t entries) {
   put_le(&array_[log_kinds()[kind].count_at], entries, 2);
+}
+
+void UnitModel::fill_log(size_t kind, size_t blocks, uint16_t entries) {
+  logs_.fill(kind, blocks);
+  set_log_count(kind, entries);
 }
 
 }  // namespace kx7::sim

@@ -37,8 +37,10 @@ START_TIMEOUT = 10.0
 STOP_TIMEOUT = 10.0
 CTL_TIMEOUT = 30.0
 
+# b24 and b26: request bytes 24 and 26 (log block number, last-block flag);
+# addr: bytes 60-63 (flash address).
 Received = collections.namedtuple(
-    "Received", "index transport cmd sub seq outcome send recv")
+    "Received", "index transport cmd sub seq outcome send recv b24 b26 addr")
 
 
 class SimError(RuntimeError):
@@ -192,7 +194,8 @@ class Env:
             f = line.split()
             size = lambda s: -1 if s == "-" else int(s)
             out.append(Received(int(f[0]), f[1], int(f[2]), int(f[3]), int(f[4]),
-                                f[5], size(f[6]), size(f[7])))
+                                f[5], size(f[6]), size(f[7]), int(f[8]), int(f[9]),
+                                int(f[10], 16)))
         return out
 
     def received_bytes(self, index):

@@ -128,6 +128,10 @@ SimProcess::SimProcess(const SimOptions &options)
   std::vector<std::string> args = {KX7SIM_PATH, "--dir", dir_, "--serial-name", options.serial_name};
   if (!options.fuse) args.push_back("--no-fuse");
   if (!options.serial) args.push_back("--no-serial");
+  if (options.baud != 0) {
+    args.push_back("--baud");
+    args.push_back(std::to_string(options.baud));
+  }
   const std::string log = dir_ + "/sim.log";
   pid_ = fork();
   if (pid_ < 0) {
@@ -195,10 +199,12 @@ std::vector<ReceivedBuffer> SimProcess::received() {
   while (std::getline(in, line)) {
     std::istringstream f(line);
     ReceivedBuffer r;
-    std::string send, recv;
-    f >> r.index >> r.transport >> r.cmd >> r.sub >> r.seq >> r.outcome >> send >> recv;
+    std::string send, recv, address;
+    f >> r.index >> r.transport >> r.cmd >> r.sub >> r.seq >> r.outcome >> send >> recv >> r.byte24 >>
+        r.byte26 >> address;
     r.send_size = send == "-" ? -1 : std::stoi(send);
     r.recv_size = recv == "-" ? -1 : std::stoi(recv);
+    r.flash_address = static_cast<uint32_t>(std::stoul(address, nullptr, 16));
     out.push_back(r);
   }
   return out;

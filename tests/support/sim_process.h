@@ -16,6 +16,7 @@ struct SimOptions {
   bool fuse = true;    // serve the command file volume
   bool serial = true;  // serve the pseudo-terminal serial port
   std::string serial_name = "ttyS0";
+  unsigned baud = 0;  // paces the serial line (kx7sim --baud); 0: not paced
 };
 
 // One line of the simulator's "log list": a command buffer it received.
@@ -25,9 +26,12 @@ struct ReceivedBuffer {
   int cmd = 0;
   int sub = 0;
   int seq = 0;
-  std::string outcome;  // done, refused-N, noanswer, unplugged, badecho, short, long
+  std::string outcome;  // done, refused-N, noanswer, unplugged, badecho, short, long, corrupt
   int send_size = -1;   // serial frame sizes; -1 for the file
   int recv_size = -1;
+  int byte24 = 0;  // log block number
+  int byte26 = 0;  // last-block flag of a log block read
+  uint32_t flash_address = 0;  // bytes 60-63
 };
 
 class SimProcess {
