@@ -157,6 +157,19 @@ TEST_F(DeviceLogs, UnreachableUnitLeavesTheOldFile) {
   EXPECT_EQ(text.find('\n'), text.size() - 2);
 }
 
+TEST_F(DeviceLogs, BlockThatCouldNotBeReadIsNamedNotFilledWithStaleBytes) {
+  // A longer log read first leaves its bytes in the record's log area.
+  sim_.ctl("log-blocks cp_cmp 3 5");
+  ASSERT_EQ(get_kx7_log(&info_, LOG_COPY_COMPARE), 0);
+  sim_.ctl("log-blocks event 3 5");
+  sim_.ctl("fault refuse 5 1 only 4 3 1");  // block 1 of the event log
+  ASSERT_EQ(get_kx7_log(&info_, LOG_EVENT), 0);
+  const std::string text = file(LOG_EVENT);
+  EXPECT_NE(text.find(expected_rows("event", 0) + "Unable to read log block 1\n" + expected_rows("event", 2)),
+            std::string::npos)
+      << text;
+}
+
 TEST_F(DeviceLogs, UnwritableFileIsReportedBeforeAnyLogRead) {
   std::filesystem::create_directory(log_file_path(LOG_EVENT));
   sim_.ctl("log clear");
