@@ -83,6 +83,7 @@ void KX7Main::updateImageBackup() {
     writeAppConfigFile();
   }
   copy_in_progress_ = false;
+  backup_anim_.stop();
   setView(0, 0);
 }
 

@@ -82,6 +82,8 @@ void KX7Main::init() {
   write_kx7_app_log(product_name_.toLatin1().constData(), "Application Started");
   initAnimations();
   if (QStatusBar *bar = findChild<QStatusBar *>()) delete bar;
+  // Off until the first LED tick reads the unit.
+  for (QLabel *led : {ChannelOneLED, ChannelTwoLED, StatusLED}) setLEDOnLabel(led, 0);
   led_timer_.start(ledPeriod());
   listBoxCh3Header->hide();
   textLabelChl3Drive->hide();
@@ -118,6 +120,7 @@ void KX7Main::startFollowingCopy(int first_poll_ms) {
   copy_in_progress_ = true;
   copy_start_time_ = time(nullptr);
   copy_timer_.start(first_poll_ms);
+  backup_anim_.start();
   setView(3, -1);
 }
 
