@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -193,19 +194,26 @@ QPixmap restore_defaults() {
 
 }  // namespace
 
+// Each image is drawn the first time it is asked for: those the window
+// shows are drawn while it starts, the hover states only if ever used.
+std::map<std::string, std::function<QPixmap()>> &drawers() {
+  static std::map<std::string, std::function<QPixmap()>> d;
+  return d;
+}
+
 void build_images() {
-  auto &t = table();
-  if (!t.empty()) return;
-  t["GreenLed.gif"] = led(QColor(0, 190, 0));
-  t["GreyLed.gif"] = led(QColor(150, 150, 150));
-  t["OrangeLed.gif"] = led(QColor(255, 150, 0));
-  t["RedLed.gif"] = led(QColor(220, 0, 0));
-  t["WhiteLed.gif"] = led(QColor(250, 250, 250));
+  auto &d = drawers();
+  if (!d.empty()) return;
+  d["GreenLed.gif"] = [] { return led(QColor(0, 190, 0)); };
+  d["GreyLed.gif"] = [] { return led(QColor(150, 150, 150)); };
+  d["OrangeLed.gif"] = [] { return led(QColor(255, 150, 0)); };
+  d["RedLed.gif"] = [] { return led(QColor(220, 0, 0)); };
+  d["WhiteLed.gif"] = [] { return led(QColor(250, 250, 250)); };
   for (const char *word : {"Main", "Save", "Stop", "Sync"}) {
     const std::string w(word);
-    t[w + "Off.gif"] = top_button(word, look::off);
-    t[w + "On.gif"] = top_button(word, look::on);
-    t[w + "Grey.gif"] = top_button(word, look::grey);
+    d[w + "Off.gif"] = [word] { return top_button(word, look::off); };
+    d[w + "On.gif"] = [word] { return top_button(word, look::on); };
+    d[w + "Grey.gif"] = [word] { return top_button(word, look::grey); };
   }
   const std::pair<const char *, const char *> links[] = {
       {"UserGuide", "User Guide"},
@@ -214,27 +222,30 @@ void build_images() {
       {"WebMainOrvane", "Orvane Home Page"},
   };
   for (const auto &[name, words] : links) {
-    t[std::string(name) + "Off.gif"] = link(words, look::off);
-    t[std::string(name) + "On.gif"] = link(words, look::on);
+    const char *text = words;
+    d[std::string(name) + "Off.gif"] = [text] { return link(text, look::off); };
+    d[std::string(name) + "On.gif"] = [text] { return link(text, look::on); };
   }
-  t["kx7.gif"] = app_icon();
-  t["Mirvox_KX7_Logo-9.24.05.gif"] = top_logo();
-  t["Orvane-MirvoxKX7FrameLogo-9.29.05.gif"] = frame_logo();
-  t["RestoreDefaultsOn.gif"] = restore_defaults();
-  t["topnav_rightspacer.bmp"] = spacer();
+  d["kx7.gif"] = app_icon;
+  d["Mirvox_KX7_Logo-9.24.05.gif"] = top_logo;
+  d["Orvane-MirvoxKX7FrameLogo-9.29.05.gif"] = frame_logo;
+  d["RestoreDefaultsOn.gif"] = restore_defaults;
+  d["topnav_rightspacer.bmp"] = spacer;
 }
 
 const QPixmap &image(const char *name) {
   static const QPixmap none;
-  const auto &t = table();
-  const auto it = t.find(name);
-  return it == t.end() ? none : it->second;
+  auto &t = table();
+  if (const auto it = t.find(name); it != t.end()) return it->second;
+  const auto drawer = drawers().find(name);
+  if (drawer == drawers().end()) return none;
+  return t.emplace(name, drawer->second()).first->second;
 }
 
-int image_count() { return static_cast<int>(table().size()); }
+int image_count() { return static_cast<int>(drawers().size()); }
 
 const char *image_name(int index) {
-  auto it = table().begin();
+  auto it = drawers().begin();
   std::advance(it, index);
   return it->first.c_str();
 }

@@ -7,7 +7,8 @@
 
 namespace kx7::gui {
 
-// Draws the collection once; needs a QGuiApplication.
+// Sets up the collection; each image is drawn on its first use (needs a
+// QGuiApplication).
 void build_images();
 // The named image; a null pixmap for a name that is not in the collection.
 const QPixmap &image(const char *name);

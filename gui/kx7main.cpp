@@ -149,7 +149,6 @@ void KX7Main::initAnimations() {
   for (const auto &[movie, file] : movies) {
     // A missing file leaves an invalid movie, which shows nothing.
     movie->setFileName(QString::fromStdString(data_path("images", file)));
-    movie->setCacheMode(QMovie::CacheAll);
   }
   textLabelRebuildBackupAnimation->setMovie(&backup_anim_);
 }
