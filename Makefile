@@ -1,11 +1,12 @@
 # make demo  - install what is missing, build, run the console against kx7sim
+# make demo-gui - the same with the graphical program KX7App (needs a display)
 # make test  - install what is missing, build with ASan+UBSan, run every test
 # make bench - install what is missing, build optimised, run the benchmarks
 # make fuzz  - build the fuzz targets with clang and run each for a few minutes
 JOBS ?= $(shell nproc)
 CMAKE_GEN = -G Ninja
-
-.PHONY: all bootstrap build demo test bench clean fuzz fuzz-build
+.PHONY: all bootstrap build demo demo-gui gui-screenshots test bench clean fuzz fuzz-build
+.PHONY: all bootstrap build demo demo-gui gui-screenshots test bench clean fuzz fuzz-build
 
 all: build
 
@@ -18,6 +19,13 @@ build: bootstrap
 
 demo: build
 	scripts/demo build
+
+demo-gui: build
+	scripts/demo build --gui
+
+# Screenshots of each KX7App page under a private Xvfb, into docs/screenshots.
+gui-screenshots: build
+	scripts/gui-screenshots build docs/screenshots
 
 test: bootstrap fuzz-build
 	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKX7_SANITIZE=ON

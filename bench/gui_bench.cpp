@@ -1,0 +1,163 @@
+// KX7App's costs against kx7sim on the offscreen platform:
+//  - start to first paint, minus its start-up exchanges, beside a bare Qt
+//    window of the same size (both whole processes, alternated, medians);
+//  - the LED timer's tick: exchanges and CPU beyond one exchange;
+//  - CPU while the window idles between ticks.
+// "gui_bench app" is KX7App's own entry with a first-paint probe.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app-run.h"
+#include "dialogs.h"
+#include "kx7.h"
+#include "kx7main.h"
+#include "scoped.h"
+#include "sim_process.h"
+
+namespace {
+
+int64_t now_ns(clockid_t clock = CLOCK_MONOTONIC) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+class FirstPaint : public QObject {
+ protected:
+  bool eventFilter(QObject *, QEvent *e) override {
+    if (e->type() == QEvent::Paint && !done_) {
+      done_ = true;
+      std::printf("%lld\n", static_cast<long long>(now_ns()));
+      std::fflush(stdout);
+      QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    }
+    return false;
+  }
+
+ private:
+  bool done_ = false;
+};
+
+int app_mode(int argc, char **argv) {
+  QApplication app(argc, argv);
+  kx7::gui::QtDialogs dialogs;
+  FirstPaint probe;
+  return kx7::run_kx7_app(app, dialogs, [&probe](kx7::KX7Main &w) {
+    w.installEventFilter(&probe);
+    w.centralWidget()->installEventFilter(&probe);
+  });
+}
+
+// Runs a program, returns milliseconds from fork to the time it printed.
+double first_paint_ms(const std::string &program, const char *mode) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  const int64_t start = now_ns();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    execl(program.c_str(), program.c_str(), mode, static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  char text[64] = {};
+  ssize_t got = 0;
+  for (ssize_t n; (n = read(out[0], text + got, sizeof text - 1 - static_cast<size_t>(got))) > 0;) got += n;
+  close(out[0]);
+  waitpid(pid, nullptr, 0);
+  return (std::atoll(text) - start) / 1e6;
+}
+
+const char *verdict(bool ok) { return ok ? "met" : "MISSED"; }
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (argc > 1 && std::string(argv[1]) == "app") return app_mode(argc, argv);
+  const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+  const std::string bare = std::filesystem::path(self).parent_path() / "kx7_gui_bare_window";
+
+  kx7::test::SimProcess sim(kx7::test::SimOptions{true, false});
+  kx7::test::TempHome home(sim);
+  kx7::test::ScopedEnv user("USER", "root");
+
+  // One exchange over the command file, as KX7App makes them.
+  kx7::_kx7info info{};
+  if (kx7::kx7_find_adapter(&info) != 0) {
+    std::fprintf(stderr, "gui_bench: no unit\n");
+    return 1;
+  }
+  std::vector<double> exch_wall, exch_cpu;
+  for (int i = 0; i < 200; ++i) {
+    const int64_t w0 = now_ns(), c0 = now_ns(CLOCK_PROCESS_CPUTIME_ID);
+    kx7::read_buffers(&info, kx7::BUFF_ARRAY);
+    exch_cpu.push_back((now_ns(CLOCK_PROCESS_CPUTIME_ID) - c0) / 1e6);
+    exch_wall.push_back((now_ns() - w0) / 1e6);
+  }
+  const double exchange_ms = median(exch_wall), exchange_cpu_ms = median(exch_cpu);
+
+  // Start to first paint, alternated with the bare window.
+  std::vector<double> app_ms, bare_ms;
+  size_t startup_exchanges = 0;
+  for (int i = 0; i < 9; ++i) {
+    const size_t before = sim.received().size();
+    app_ms.push_back(first_paint_ms(self, "app"));
+    startup_exchanges = sim.received().size() - before;
+    bare_ms.push_back(first_paint_ms(bare, "bare"));
+  }
+  const double app = median(app_ms), bare_window = median(bare_ms);
+  const double own = app - static_cast<double>(startup_exchanges) * exchange_ms;
+
+  // The LED tick and idling, in this process.
+  QApplication qapp(argc, argv);
+  kx7::gui::QtDialogs dialogs;
+  kx7::KX7Main w(&dialogs);
+  w.show();
+  // Let the start-up mirror check and first paints run before measuring.
+  QTimer::singleShot(500, [] { QCoreApplication::exit(0); });
+  QApplication::exec();
+  w.ledTimer()->stop();
+  const int ticks = 200;
+  const size_t before_ticks = sim.received().size();
+  const int64_t c0 = now_ns(CLOCK_PROCESS_CPUTIME_ID);
+  for (int i = 0; i < ticks; ++i) {
+    w.setLEDS();
+    QCoreApplication::processEvents();
+  }
+  const double tick_cpu_ms = (now_ns(CLOCK_PROCESS_CPUTIME_ID) - c0) / 1e6 / ticks;
+  const double per_tick = static_cast<double>(sim.received().size() - before_ticks) / ticks;
+  w.ledTimer()->stop();
+  const int64_t idle0 = now_ns(CLOCK_PROCESS_CPUTIME_ID);
+  QTimer::singleShot(3000, [] { QCoreApplication::exit(0); });
+  QApplication::exec();
+  const double idle_ms = (now_ns(CLOCK_PROCESS_CPUTIME_ID) - idle0) / 1e6;
+
+  std::printf("\nKX7App (offscreen, against kx7sim over the command file):\n");
+  std::printf("  one exchange: %.2f ms wall, %.3f ms CPU\n", exchange_ms, exchange_cpu_ms);
+  std::printf("  start to first paint %.1f ms, %zu start-up exchanges, own %.1f ms vs bare Qt window %.1f ms: "
+              "%.2fx (target <= 2x) %s\n",
+              app, startup_exchanges, own, bare_window, own / bare_window, verdict(own <= 2 * bare_window));
+  std::printf("  LED tick: %.2f exchanges, %.3f ms CPU, %.3f ms beyond its exchange (target 1 exchange, <= 1 ms) %s\n",
+              per_tick, tick_cpu_ms, tick_cpu_ms - exchange_cpu_ms,
+              verdict(per_tick == 1.0 && tick_cpu_ms - exchange_cpu_ms <= 1.0));
+  std::printf("  idle 3 s without a tick: %.2f ms CPU (target 0) %s\n", idle_ms, verdict(idle_ms < 3.0));
+  return 0;
+}

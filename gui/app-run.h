@@ -1,0 +1,23 @@
+// KX7App's entry once the application object exists: the command line,
+// the application font, the window and the event loop.
+#pragma once
+
+#include <functional>
+
+class QApplication;
+
+namespace kx7 {
+
+class KX7Main;
+namespace gui {
+class Dialogs;
+}
+
+constexpr int STARTUP_FAILED_EXIT = 255;
+
+// Returns the event loop's exit code, or STARTUP_FAILED_EXIT when a
+// start-up check failed (its box was shown and the window never was).
+// before_show runs on the window just before it is shown.
+int run_kx7_app(QApplication &app, gui::Dialogs &dialogs, const std::function<void(KX7Main &)> &before_show = {});
+
+}  // namespace kx7

@@ -1,0 +1,25 @@
+#include "dialogs.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+
+namespace kx7::gui {
+
+Button QtDialogs::show(QWidget *parent, const Box &box) {
+  QMessageBox dialog(box.icon, box.caption, box.text, box.buttons, parent);
+  if (QAbstractButton *ok = dialog.button(QMessageBox::Ok)) ok->setText(QStringLiteral("Ok"));
+  if (box.default_button != QMessageBox::NoButton) dialog.setDefaultButton(box.default_button);
+  if (box.escape_button != QMessageBox::NoButton) dialog.setEscapeButton(box.escape_button);
+  const int chosen = dialog.exec();
+  // A box closed without a button (window manager) answers as Escape would.
+  if (dialog.clickedButton() == nullptr && box.escape_button != QMessageBox::NoButton)
+    return box.escape_button;
+  return static_cast<Button>(chosen);
+}
+
+QString QtDialogs::open_file(QWidget *parent, const QString &caption, const QString &dir,
+                             const QString &filter) {
+  return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+}  // namespace kx7::gui

@@ -1,0 +1,327 @@
+// KX7Main's life: start-up checks, page switching with its button and menu
+// states, the timer guard, the broken-mirror question and the exit flow.
+#include "kx7main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+
+#include "app-config.h"
+#include "busy-scope.h"
+#include "custom-strings.h"
+#include "field-map.h"
+#include "general-functions.h"
+#include "images.h"
+#include "kx7-logs.h"
+#include "paths.h"
+
+namespace kx7 {
+
+namespace {
+
+constexpr int MIRROR_CHECK_MS = 100;
+constexpr int COPY_POLL_AT_START_MS = 2000;
+
+}  // namespace
+
+KX7Main::KX7Main(gui::Dialogs *dialogs, QWidget *parent, std::function<void()> unit_found)
+    : QMainWindow(parent), dialogs_(dialogs), unit_found_(std::move(unit_found)) {
+  gui::build_images();
+  buildWindow();
+  languageChange();
+  connectSignals();
+  init();
+}
+
+KX7Main::~KX7Main() { destroy(); }
+
+void KX7Main::setMainQApplication(QApplication *app) { app_ = app; }
+
+void KX7Main::languageChange() {
+  setWindowTitle(product_name_.isEmpty() ? QString::fromLatin1(PRODUCT_NAME) : product_name_);
+  helpAbout_PlevixAction->setText(QStringLiteral("About ") + (product_name_.isEmpty() ? QStringLiteral("Mirvox")
+                                                                                         : product_name_));
+  helpAbout_PlevixAction->setIconText(QStringLiteral("About Mirvox"));
+}
+
+startup_result KX7Main::startupChecks() {
+  if (!is_root_user()) {
+    warn(QStringLiteral("Non root user"), QStringLiteral("You must be logged in as root to use this application"));
+    return startup_result::not_root;
+  }
+  if (readAppConfigFile() != 0) {
+    const char *caption = "Finding Install Directory";
+    const char *text = "There's an error with your installation. Unable to find config file";
+    dialogs_->show(this, {QMessageBox::Critical, QString::fromLatin1(caption), QString::fromLatin1(text)});
+    write_kx7_app_log(caption, text);
+    return startup_result::no_installation;
+  }
+  if (kx7_find_adapter(&record_) != 0) {
+    const char *caption = "KX7 Application";
+    const char *text = "Unable to find KX7 unit. Application will close.";
+    dialogs_->show(this, {QMessageBox::Critical, QString::fromLatin1(caption), QString::fromLatin1(text)});
+    write_kx7_app_log(caption, text);
+    return startup_result::no_unit;
+  }
+  return startup_result::ok;
+}
+
+void KX7Main::init() {
+  startup_ = startupChecks();
+  if (startup_ != startup_result::ok) return;
+  if (unit_found_) unit_found_();
+  product_name_ = QString::fromLatin1(get_product_type(&record_));
+  languageChange();
+  write_kx7_app_log(product_name_.toLatin1().constData(), "Application Started");
+  initAnimations();
+  if (QStatusBar *bar = findChild<QStatusBar *>()) delete bar;
+  // Off until the first LED tick reads the unit.
+  for (QLabel *led : {ChannelOneLED, ChannelTwoLED, StatusLED}) setLEDOnLabel(led, 0);
+  led_timer_.start(ledPeriod());
+  listBoxCh3Header->hide();
+  textLabelChl3Drive->hide();
+  config_modified_ = false;
+  copy_in_progress_ = false;
+  firmware_state_ = 0;
+  VersionTextLabel->setText(QStringLiteral("Version ") + QString::fromLatin1(VERSION_TEXT));
+  debug_mode_ = checkDebugMode();
+  // Outside debug mode every start copies the whole drive again; a failed
+  // read must not write a stale buffer over all of the unit's settings.
+  if (!debug_mode_ && read_buffers(&record_, BUFF_CONFIG) == 0 && record_.config_buff[cfg::COPY_PERCENT] != 100) {
+    record_.config_buff[cfg::COPY_PERCENT] = 100;
+    write_buffers(&record_, BUFF_CONFIG);
+  }
+  setView(0, 0);
+  if (read_buffers(&record_, BUFF_ARRAY) != 0 ||
+      record_.array_buff[arr::ARRAY_STATUS] != astat::REBUILD_IN_PROGRESS) {
+    QTimer::singleShot(MIRROR_CHECK_MS, this, &KX7Main::checkMirrorBroken);
+    return;
+  }
+  resetRebuilScreen();
+  textLabelRebuildTimeRemaining->setText(QStringLiteral("Mirror Backup In Progress"));
+  startFollowingCopy(COPY_POLL_AT_START_MS);
+}
+
+void KX7Main::destroy() {
+  copy_timer_.stop();
+  led_timer_.stop();
+  pending_timer_.stop();
+  if (startup_ == startup_result::ok) write_kx7_app_log(product_name_.toLatin1().constData(), "Application Closing");
+}
+
+void KX7Main::startFollowingCopy(int first_poll_ms) {
+  copy_in_progress_ = true;
+  copy_start_time_ = time(nullptr);
+  copy_timer_.start(first_poll_ms);
+  backup_anim_.start();
+  setView(3, -1);
+}
+
+int KX7Main::readAppConfigFile() {
+  int64_t when = 0;
+  const int found = read_last_image_time(&when);
+  if (found < 0) return -1;
+  if (found == 0) last_image_time_ = QDateTime::fromSecsSinceEpoch(when);
+  return 0;
+}
+
+int KX7Main::writeAppConfigFile() {
+  return write_last_image_time(last_image_time_.isValid() ? last_image_time_.toSecsSinceEpoch() : 0);
+}
+
+bool KX7Main::checkDebugMode() {
+  const std::string path = data_path("Debug.txt");
+  return !path.empty() && check_file_exist(path.c_str()) != 0;
+}
+
+void KX7Main::initAnimations() {
+  const std::pair<QMovie *, const char *> movies[] = {{&red_anim_, "RedAnim.gif"},
+                                                      {&orange_anim_, "OrangeAnim.gif"},
+                                                      {&green_anim_, "GreenAnim.gif"},
+                                                      {&backup_anim_, "BackupAnim.gif"}};
+  for (const auto &[movie, file] : movies) {
+    // A missing file leaves an invalid movie, which shows nothing.
+    movie->setFileName(QString::fromStdString(data_path("images", file)));
+  }
+  textLabelRebuildBackupAnimation->setMovie(&backup_anim_);
+}
+
+void KX7Main::changeWidgetAppearance(QWidget *w, const char *image, bool enabled) {
+  QPalette pal = w->palette();
+  const QBrush brush(gui::image(image));
+  pal.setBrush(QPalette::Base, brush);
+  pal.setBrush(QPalette::Window, brush);
+  w->setPalette(pal);
+  w->setAutoFillBackground(true);
+  w->setProperty("kx7image", QString::fromLatin1(image));
+  w->setEnabled(enabled);
+  w->show();
+}
+
+void KX7Main::setTopMenusEnabled(bool enabled) {
+  for (QMenu *menu : {logsMenu, toolsMenu, helpMenu}) menu->menuAction()->setEnabled(enabled);
+}
+
+void KX7Main::setView(int page, int tab) {
+  if (page == 0) {
+    if (last_stack_ != 0) loadStartupBuzzerRaidunitConfig();
+    setTopMenusEnabled(true);
+    if (tab == 0) loadArrayInfoIntoArrayTab();
+    if (tab == 1) loadGeneralKX7InfoIntoGeneralTab();
+    if (tab >= 0 && tab <= 4) {
+      changeWidgetAppearance(SyncButton, "SyncOff.gif", true);
+      changeWidgetAppearance(StopButton, "StopGrey.gif", false);
+      changeWidgetAppearance(SaveButton, config_modified_ ? "SaveOff.gif" : "SaveGrey.gif", config_modified_);
+      changeWidgetAppearance(MainButton, "MainGrey.gif", false);
+      changeWidgetAppearance(WebLinkUserGuide, "UserGuideOff.gif", true);
+      changeWidgetAppearance(WebLinkOtherProds, "WebOrvaneOtherProdOff.gif", true);
+      changeWidgetAppearance(WebLinkOrvaneMain, "WebMainOrvaneOff.gif", true);
+      changeWidgetAppearance(WebLinkAboutOrvane, "WebOrvaneAboutOff.gif", true);
+    }
+  } else {
+    setTopMenusEnabled(false);
+    config_modified_ = false;
+    changeWidgetAppearance(SaveButton, "SaveGrey.gif", false);
+    const bool browsing = (page == 1 && tab == 1) || page == 2 || page == 4;
+    const bool working = page == 3 || page == 5;
+    if (browsing) {
+      changeWidgetAppearance(SyncButton, "SyncOff.gif", true);
+      changeWidgetAppearance(StopButton, "StopGrey.gif", false);
+      changeWidgetAppearance(MainButton, "MainOff.gif", true);
+      if (page == 4) changeWidgetAppearance(SaveButton, "SaveOff.gif", true);
+    } else if (working) {
+      changeWidgetAppearance(SyncButton, "SyncGrey.gif", false);
+      changeWidgetAppearance(StopButton, "StopOff.gif", true);
+      changeWidgetAppearance(MainButton, "MainGrey.gif", false);
+    }
+    if (browsing || working)
+      for (QWidget *link : {WebLinkUserGuide, WebLinkOtherProds, WebLinkOrvaneMain, WebLinkAboutOrvane}) link->hide();
+  }
+  last_stack_ = page;
+  MainWidgetStack->setCurrentIndex(page);
+  if (page == 0 && tab >= 0 && tab <= 4 && MainTabs->currentIndex() != tab) {
+    const QSignalBlocker quiet(MainTabs);
+    MainTabs->setCurrentIndex(tab);
+  }
+  hovered_box_ = nullptr;
+  checkMousePosition();
+}
+
+void KX7Main::MainButton_clicked() { setView(0, 0); }
+
+void KX7Main::MainTabs_currentChanged(int index) { setView(0, index); }
+
+int KX7Main::ledPeriod() const { return record_.transport == TRANSPORT_SERIAL ? LED_MS_SERIAL : LED_MS_FILE; }
+
+bool KX7Main::timerSlotMustWait() const { return firmware_state_ != 0 || busy_ > 0; }
+
+gui::Button KX7Main::ask(const gui::Box &box) {
+  const BusyScope busy(busy_);
+  return dialogs_->show(this, box);
+}
+
+void KX7Main::warn(const QString &caption, const QString &text) {
+  ask({QMessageBox::Warning, caption, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
+}
+
+void KX7Main::notAvailableYet(const QString &what) {
+  ask({QMessageBox::Information, product_name_, what + QStringLiteral(" is not available yet in this version."),
+       QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
+}
+
+void KX7Main::checkMirrorBroken() {
+  if (timerSlotMustWait()) {
+    QTimer::singleShot(MIRROR_CHECK_MS, this, &KX7Main::checkMirrorBroken);
+    return;
+  }
+  const BusyScope busy(busy_);
+  if (read_buffers(&record_, BUFF_ARRAY) != 0) return;
+  if (record_.array_buff[arr::DATA_IDENTICAL] != 0 && record_.array_buff[arr::MIRROR_MODE] != 0) return;
+  const gui::Button answer =
+      ask({QMessageBox::Question, QStringLiteral("Mirror Drives"),
+           QStringLiteral("Your Primary and Mirror Drives are not identical. Do you want to copy the drives now?"),
+           QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No});
+  if (answer == QMessageBox::Yes) SyncButton_clicked();
+}
+
+void KX7Main::rbldPendingWaitingForScan() {
+  if (timerSlotMustWait() || read_buffers(&record_, BUFF_ARRAY) != 0 ||
+      record_.array_buff[arr::ARRAY_STATUS] != astat::REBUILD_IN_PROGRESS) {
+    pending_timer_.start(1000);
+    return;
+  }
+  const BusyScope busy(busy_);
+  resetRebuilScreen();
+  startFollowingCopy(3000);
+}
+
+void KX7Main::exitKX7App() {
+  if (copy_in_progress_) {
+    const gui::Button answer = ask({QMessageBox::Question, QStringLiteral("Confirm Exit"),
+                                    QStringLiteral("A Mirror Copy is in progress.\n"
+                                                   "Closing this program will NOT abort the Background Copy.\n"
+                                                   "Exit now?"),
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No});
+    if (answer != QMessageBox::Yes) return;
+  }
+  if (firmware_state_ == 0) {
+    QCoreApplication::exit(0);
+    return;
+  }
+  const int saved = firmware_state_;
+  firmware_state_ = 5;
+  ask({QMessageBox::Information, product_name_,
+       QStringLiteral("A firmware upgrade is in progress.\nYou must first cancel or finish\n"
+                      "the firmware upgrade before closing this program."),
+       QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
+  firmware_state_ = saved;
+}
+
+void KX7Main::closeEvent(QCloseEvent *event) {
+  // The window closes only when the application ends.
+  event->ignore();
+  exitKX7App();
+}
+
+bool KX7Main::eventFilter(QObject *watched, QEvent *event) {
+  auto *box = qobject_cast<QListWidget *>(watched);
+  if (box != nullptr && (box == listBoxCh1Header || box == listBoxCh2Header)) {
+    if (event->type() == QEvent::Enter) hovered_box_ = box;
+    if (event->type() == QEvent::Leave && hovered_box_ == box) hovered_box_ = nullptr;
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) checkMousePosition();
+  }
+  // Image buttons: Enter or Space on a focused button presses it.
+  if (box != nullptr && event->type() == QEvent::KeyPress && box->count() == 1 &&
+      box->parentWidget() != nullptr && (box->parentWidget() == TopButtonsFrame || box->parentWidget() == LeftFrameLogo)) {
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+      emit box->itemClicked(box->item(0));
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// Actions that arrive with the next screens.
+void KX7Main::SyncButton_clicked() { notAvailableYet(QStringLiteral("Starting a mirror copy from this window")); }
+void KX7Main::StopButton_clicked() { notAvailableYet(QStringLiteral("Stopping a mirror copy from this window")); }
+void KX7Main::toolsUpgrade_FirmwareAction_activated() { notAvailableYet(QStringLiteral("Firmware upgrade")); }
+void KX7Main::toolsE_MailConfigureAction_activated() { notAvailableYet(QStringLiteral("E-mail configuration")); }
+void KX7Main::toolsE_MailSend_TestMessageAction_activated() { notAvailableYet(QStringLiteral("Test e-mail")); }
+void KX7Main::TestEmailButton_clicked() { notAvailableYet(QStringLiteral("Test e-mail")); }
+void KX7Main::WebLinkOrvaneMain_clicked() { notAvailableYet(QStringLiteral("The web site link")); }
+void KX7Main::WebLinkOtherProds_clicked() { notAvailableYet(QStringLiteral("The web site link")); }
+void KX7Main::WebLinkAboutOrvane_clicked() { notAvailableYet(QStringLiteral("The web site link")); }
+void KX7Main::WebLinkUserGuide_clicked() { notAvailableYet(QStringLiteral("The user guide link")); }
+void KX7Main::helpRegister_ProductAction_activated() { notAvailableYet(QStringLiteral("Product registration")); }
+void KX7Main::helpTechnical_SupportAction_activated() { notAvailableYet(QStringLiteral("Technical support")); }
+void KX7Main::helpAbout_PlevixAction_activated() { setView(2, -1); }
+
+}  // namespace kx7

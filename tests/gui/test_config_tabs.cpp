@@ -1,0 +1,290 @@
+// The Startup, Buzzer and Raid Unit tabs: modified tracking, Save, restores.
+#include "field-map.h"
+#include "gui_fixture.h"
+
+namespace kx7::test {
+namespace {
+
+class ConfigTabs : public GuiTest {
+ protected:
+  // The configuration bytes kx7sim received in its last write.
+  std::vector<uint8_t> last_written_config() {
+    const auto writes = config_writes(sim.received());
+    if (writes.empty()) return {};
+    const auto bytes = sim.received_bytes(writes.back().index);
+    return {bytes.begin() + DATA_OFFSET, bytes.begin() + DATA_OFFSET + DATA_SIZE};
+  }
+  std::vector<uint8_t> unit_config() {
+    std::istringstream hex(sim.ctl("get config 0 512"));
+    std::vector<uint8_t> out;
+    std::string tok;
+    while (hex >> tok) out.push_back(static_cast<uint8_t>(std::stoul(tok, nullptr, 16)));
+    return out;
+  }
+};
+
+TEST_F(ConfigTabs, SaveWritesExactlyTheChangedFields) {
+  KX7Main &w = start();
+  const std::vector<uint8_t> before = unit_config();
+  window->MainTabs->setCurrentIndex(3);
+  choose("comboBoxBeepOnTime", 3);                // 10 Seconds
+  choose("textLabelTimeBuzzerOffAtStart", 0);     // Disabled
+  window->MainTabs->setCurrentIndex(2);
+  choose("comboBoxSerPortBaudRate", 0);           // 9600
+  window->MainTabs->setCurrentIndex(4);
+  widget<QSpinBox>("spinBoxRejectCountLevel")->setValue(77);
+  EXPECT_TRUE(w.configModified());
+  EXPECT_EQ(image_of("SaveButton"), "SaveOff.gif");
+  dialogs.answers = {press(QMessageBox::Ok)};
+  const size_t mark = received_count();
+  click("SaveButton");
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].caption, "Configuration Settings Have Been Modified");
+  EXPECT_EQ(dialogs.shown[0].text, "Save Modified Configuration?");
+  EXPECT_EQ(dialogs.shown[0].escape_button, QMessageBox::Cancel);
+  const auto sent = received_since(mark);
+  ASSERT_EQ(sent.size(), 2u);  // read, then write
+  EXPECT_EQ(sent[0].cmd, CMD_READ_BUFFER);
+  EXPECT_EQ(sent[1].cmd, CMD_WRITE_BUFFER);
+  std::vector<uint8_t> expected = before;
+  expected[cfg::BEEP_ON_TIME] = 3;
+  expected[cfg::BUZZER_OFF_TIME] = 0;
+  expected[cfg::BUZZER_OFF_TIME + 1] = 0;
+  expected[cfg::BAUD_RATE] = 0;
+  expected[cfg::REJECT_COUNT] = 77;
+  EXPECT_EQ(last_written_config(), expected);
+  EXPECT_EQ(unit_config(), expected);
+  EXPECT_FALSE(w.configModified());
+  EXPECT_EQ(image_of("SaveButton"), "SaveGrey.gif");
+}
+
+TEST_F(ConfigTabs, TimeOffOneMinuteIsStoredAs60000AndReadBack) {
+  sim.ctl("field buzzer_off_time 0");
+  start();
+  EXPECT_EQ(widget<QComboBox>("textLabelTimeBuzzerOffAtStart")->currentText(), "Disabled");
+  choose("textLabelTimeBuzzerOffAtStart", 1);
+  dialogs.answers = {press(QMessageBox::Ok)};
+  click("SaveButton");
+  const auto written = last_written_config();
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(written[cfg::BUZZER_OFF_TIME], 0x60);
+  EXPECT_EQ(written[cfg::BUZZER_OFF_TIME + 1], 0xEA);
+}
+
+struct TimeOffCase {
+  int stored_ms;
+  const char *shown;
+};
+
+class TimeOffTable : public ConfigTabs, public ::testing::WithParamInterface<TimeOffCase> {};
+
+TEST_P(TimeOffTable, StoredMillisecondsShowAsMinutes) {
+  sim.ctl("field buzzer_off_time " + std::to_string(GetParam().stored_ms));
+  start();
+  EXPECT_EQ(widget<QComboBox>("textLabelTimeBuzzerOffAtStart")->currentText(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, TimeOffTable,
+                         ::testing::Values(TimeOffCase{0, "Disabled"}, TimeOffCase{59999, "Disabled"},
+                                           TimeOffCase{60000, "1 Minute"}, TimeOffCase{65535, "1 Minute"},
+                                           // 2 minutes does not fit 16 bits: 120000 keeps 54464.
+                                           TimeOffCase{54464, "Disabled"}));
+
+TEST_F(ConfigTabs, CancelKeepsTheEditsAndLeavingThePageDropsThem) {
+  KX7Main &w = start();
+  choose("comboBoxLogInfo", 0);
+  dialogs.answers = {press(QMessageBox::Cancel)};
+  click("SaveButton");
+  EXPECT_TRUE(config_writes(sim.received()).empty());
+  EXPECT_TRUE(w.configModified());
+  EXPECT_EQ(image_of("SaveButton"), "SaveOff.gif");
+  w.helpAbout_PlevixAction->trigger();
+  EXPECT_EQ(page(), 2);
+  EXPECT_FALSE(w.configModified());
+  click("MainButton");
+  EXPECT_EQ(widget<QComboBox>("comboBoxLogInfo")->currentText(), "Enabled");  // reloaded from the unit
+  EXPECT_EQ(image_of("SaveButton"), "SaveGrey.gif");
+  EXPECT_TRUE(config_writes(sim.received()).empty());
+}
+
+TEST_F(ConfigTabs, SwitchingTabsKeepsTheEdits) {
+  KX7Main &w = start();
+  choose("comboBoxLazyDriveExtraDelay", 4);
+  window->MainTabs->setCurrentIndex(0);
+  window->MainTabs->setCurrentIndex(2);
+  EXPECT_TRUE(w.configModified());
+  EXPECT_EQ(widget<QComboBox>("comboBoxLazyDriveExtraDelay")->currentText(), "4 Seconds");
+}
+
+TEST_F(ConfigTabs, SaveReadFailureWritesNothingAndKeepsTheFlag) {
+  KX7Main &w = start();
+  choose("comboBoxLogInfo", 0);
+  sim.ctl("fault refuse 5 1 only 4 0");
+  dialogs.answers = {press(QMessageBox::Ok)};
+  click("SaveButton");
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[1].text, "Unable to Read Current Configuration.");
+  EXPECT_TRUE(config_writes(sim.received()).empty());
+  EXPECT_TRUE(w.configModified());
+}
+
+TEST_F(ConfigTabs, SaveWriteFailureWarnsAndKeepsTheFlag) {
+  KX7Main &w = start();
+  choose("comboBoxLogInfo", 0);
+  sim.ctl("fault refuse 5 1 only 5 0");
+  dialogs.answers = {press(QMessageBox::Ok)};
+  click("SaveButton");
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[1].text, "Unable to Write Configuration to KX7.");
+  EXPECT_EQ(sim_field("hw_logs"), 1);
+  EXPECT_TRUE(w.configModified());
+}
+
+TEST_F(ConfigTabs, UnofferedStoredValueIsKeptBySave) {
+  sim.ctl("field lazy_delay 42");
+  start();
+  EXPECT_EQ(widget<QComboBox>("comboBoxLazyDriveExtraDelay")->currentIndex(), -1);
+  choose("comboBoxLogInfo", 0);
+  dialogs.answers = {press(QMessageBox::Ok)};
+  click("SaveButton");
+  EXPECT_EQ(sim_field("lazy_delay"), 42);
+  EXPECT_EQ(sim_field("hw_logs"), 0);
+}
+
+TEST_F(ConfigTabs, CopyTypeRowFollowsTheChoice) {
+  std::ofstream(home.data_dir() + "/Debug.txt") << "";
+  start();
+  QSpinBox *percent = widget<QSpinBox>("spinBoxPercentCopy");
+  EXPECT_TRUE(percent->isEnabled());
+  choose("comboBoxImageCopyType", 1);
+  EXPECT_FALSE(percent->isEnabled());
+  EXPECT_EQ(widget<QLabel>("textLabelPercentCopyHeader")->palette().color(QPalette::WindowText), QColor(Qt::lightGray));
+  choose("comboBoxImageCopyType", 0);
+  EXPECT_TRUE(percent->isEnabled());
+  EXPECT_EQ(widget<QLabel>("textLabelPercentCopyHeader")->palette().color(QPalette::WindowText), QColor(0, 0, 103));
+}
+
+TEST_F(ConfigTabs, FullCopyTypeOutsideDebugModeKeepsThePercentageLocked) {
+  start();
+  choose("comboBoxImageCopyType", 0);
+  EXPECT_FALSE(widget<QSpinBox>("spinBoxPercentCopy")->isEnabled());
+}
+
+struct GigsCase {
+  int percent;
+  const char *text;
+};
+
+class GigsTable : public ConfigTabs, public ::testing::WithParamInterface<GigsCase> {};
+
+TEST_P(GigsTable, PercentageGivesTheTotalCopySize) {
+  std::ofstream(home.data_dir() + "/Debug.txt") << "";
+  start();
+  widget<QSpinBox>("spinBoxPercentCopy")->setValue(GetParam().percent == 50 ? 51 : 50);
+  widget<QSpinBox>("spinBoxPercentCopy")->setValue(GetParam().percent);
+  EXPECT_EQ(text("textLabelTotalCopySize"), GetParam().text);
+  EXPECT_TRUE(window->configModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(Percent, GigsTable,
+                         ::testing::Values(GigsCase{100, "500.1 GB"}, GigsCase{50, "250.1 GB"}, GigsCase{1, "5.0 GB"},
+                                           GigsCase{0, "0.0 GB"}));
+
+TEST_F(ConfigTabs, TotalCopySizeKeepsItsTextWhenTheArrayCannotBeRead) {
+  std::ofstream(home.data_dir() + "/Debug.txt") << "";
+  start();
+  sim.ctl("fault refuse 5 1 only 4 2");
+  widget<QSpinBox>("spinBoxPercentCopy")->setValue(10);
+  EXPECT_EQ(text("textLabelTotalCopySize"), "500.1 GB");
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// Restores: Yes sends the group's command and refills; No and Escape send nothing.
+struct RestoreCase {
+  const char *name;
+  int tab;               // -1: the Tools menu action
+  const char *button;
+  int group;
+  const char *question;
+};
+
+class Restore : public ConfigTabs,
+                public ::testing::WithParamInterface<std::tuple<RestoreCase, int /*0 yes, 1 no, 2 escape*/>> {
+ protected:
+  void trigger(const RestoreCase &c) {
+    if (c.tab < 0) {
+      window->toolsRestore_All_Factory_DefaultsAction->trigger();
+      return;
+    }
+    window->MainTabs->setCurrentIndex(c.tab);
+    QTest::mouseClick(widget<QPushButton>(c.button), Qt::LeftButton);
+  }
+};
+
+TEST_P(Restore, AnswersDecideWhetherTheUnitIsReset) {
+  const auto &[c, how] = GetParam();
+  sim.ctl("field baud_rate 0");        // start-up group
+  sim.ctl("field buzzer_mode 0");      // buzzer group
+  sim.ctl("field reject_count 9");     // RAID-unit group
+  start();
+  dialogs.answers = {how == 0 ? press(QMessageBox::Yes) : how == 1 ? press(QMessageBox::No) : escape()};
+  const size_t mark = received_count();
+  trigger(c);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].caption, "Restore Factory Defaults");
+  EXPECT_EQ(dialogs.shown[0].text, c.question);
+  EXPECT_EQ(dialogs.shown[0].default_button, QMessageBox::No);
+  std::vector<ReceivedBuffer> resets;
+  for (const ReceivedBuffer &b : received_since(mark))
+    if (b.cmd == CMD_FACTORY_DEFAULTS) resets.push_back(b);
+  if (how != 0) {
+    EXPECT_TRUE(resets.empty());
+    EXPECT_EQ(sim_field("baud_rate"), 0);
+    EXPECT_EQ(sim_field("reject_count"), 9);
+    return;
+  }
+  ASSERT_EQ(resets.size(), 1u);
+  EXPECT_EQ(resets[0].sub, c.group);
+  const bool all = c.group == DEFAULTS_ALL;
+  // The widgets show the unit's new values.
+  if (all || c.group == DEFAULTS_STARTUP) EXPECT_EQ(widget<QComboBox>("comboBoxSerPortBaudRate")->currentText(), "38400");
+  if (all || c.group == DEFAULTS_BUZZER) EXPECT_EQ(widget<QComboBox>("comboBoxBuzzerModeCtr")->currentText(), "Beep On/Off");
+  if (all || c.group == DEFAULTS_RAID_UNIT) EXPECT_EQ(widget<QSpinBox>("spinBoxRejectCountLevel")->value(), 50);
+  if (all) {
+    EXPECT_FALSE(window->configModified());
+    EXPECT_EQ(image_of("SaveButton"), "SaveGrey.gif");
+  }
+}
+
+std::string restore_case_name(const ::testing::TestParamInfo<std::tuple<RestoreCase, int>> &info) {
+  static const char *const how[] = {"Yes", "No", "Escape"};
+  return std::string(std::get<0>(info.param).name) + how[std::get<1>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, Restore,
+    ::testing::Combine(
+        ::testing::Values(
+            RestoreCase{"All", -1, nullptr, DEFAULTS_ALL, "Do you want to restore all of the default Factory settings?"},
+            RestoreCase{"Startup", 2, "RestoreStartupDefaultsButton", DEFAULTS_STARTUP,
+                        "Do you want to restore the default Startup settings?"},
+            RestoreCase{"Buzzer", 3, "RestoreBuzzerDefaultsButton", DEFAULTS_BUZZER,
+                        "Do you want to restore the default Buzzer settings?"},
+            RestoreCase{"RaidUnit", 4, "RestoreRaidUnitDefaultsButton", DEFAULTS_RAID_UNIT,
+                        "Do you want to restore the default Raid Unit settings?"}),
+        ::testing::Values(0, 1, 2)),
+    restore_case_name);
+
+TEST_F(ConfigTabs, RefusedRestoreWarnsWithTheGroupsText) {
+  start();
+  sim.ctl("fault refuse 5 1 only 10");
+  dialogs.answers = {press(QMessageBox::Yes)};
+  window->MainTabs->setCurrentIndex(3);
+  QTest::mouseClick(widget<QPushButton>("RestoreBuzzerDefaultsButton"), Qt::LeftButton);
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[1].caption, "Restore Factory Defaults");
+  EXPECT_EQ(dialogs.shown[1].text, "Unable to reset default Buzzer settings.");
+}
+
+}  // namespace
+}  // namespace kx7::test

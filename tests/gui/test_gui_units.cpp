@@ -1,0 +1,70 @@
+// Pieces of the GUI that need no unit: the display check and the image
+// collection.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QImageReader>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display-check.h"
+#include "images.h"
+#include "scoped.h"
+
+namespace kx7::test {
+namespace {
+
+TEST(DisplayCheck, AnyOfTheThreeVariablesIsADisplay) {
+  struct Case {
+    const char *qpa, *x11, *wayland;
+    bool available;
+  };
+  const Case cases[] = {{nullptr, nullptr, nullptr, false}, {"", "", "", false}, {"offscreen", nullptr, nullptr, true},
+                        {nullptr, ":1", nullptr, true},     {nullptr, nullptr, "wayland-0", true}};
+  for (const Case &c : cases) {
+    ScopedEnv qpa("QT_QPA_PLATFORM", c.qpa), x11("DISPLAY", c.x11), wayland("WAYLAND_DISPLAY", c.wayland);
+    EXPECT_EQ(display_available(), c.available) << (c.qpa ? c.qpa : "-") << (c.x11 ? c.x11 : "-");
+  }
+  EXPECT_NE(std::string(no_display_message("KX7App")).find("KX7App: no display"), std::string::npos);
+}
+
+TEST(Images, EveryNamedImageIsDrawnAtItsSize) {
+  gui::build_images();
+  struct Size {
+    std::string name;
+    int w, h;
+  };
+  std::vector<Size> sizes = {{"GreenLed.gif", 10, 10},       {"GreyLed.gif", 10, 10},
+                             {"OrangeLed.gif", 10, 10},      {"RedLed.gif", 10, 10},
+                             {"WhiteLed.gif", 10, 10},       {"RestoreDefaultsOn.gif", 40, 40},
+                             {"topnav_rightspacer.bmp", 109, 81}};
+  for (const char *b : {"Main", "Save", "Stop", "Sync"})
+    for (const char *s : {"Grey", "Off", "On"}) sizes.push_back({std::string(b) + s + ".gif", 58, 81});
+  for (const char *l : {"UserGuide", "WebOrvaneAbout", "WebOrvaneOtherProd", "WebMainOrvane"})
+    for (const char *s : {"Off", "On"}) sizes.push_back({std::string(l) + s + ".gif", 140, 25});
+  for (const Size &s : sizes) {
+    const QPixmap &p = gui::image(s.name.c_str());
+    EXPECT_EQ(p.size(), QSize(s.w, s.h)) << s.name;
+  }
+  for (const char *logo : {"kx7.gif", "Mirvox_KX7_Logo-9.24.05.gif", "Orvane-MirvoxKX7FrameLogo-9.29.05.gif"})
+    EXPECT_FALSE(gui::image(logo).isNull()) << logo;
+  EXPECT_EQ(gui::image_count(), static_cast<int>(sizes.size()) + 3);
+  EXPECT_TRUE(gui::image("NoSuch.gif").isNull());
+  // The button states differ: a grey button is not the enabled one.
+  EXPECT_NE(gui::image("MainOff.gif").toImage(), gui::image("MainGrey.gif").toImage());
+  EXPECT_NE(gui::image("RedLed.gif").toImage(), gui::image("GreenLed.gif").toImage());
+}
+
+TEST(Images, AnimationsAreRealGifFilesQtCanRead) {
+  for (const char *name : {"RedAnim.gif", "OrangeAnim.gif", "GreenAnim.gif", "BackupAnim.gif"}) {
+    const QString path = QString::fromLatin1(KX7_ANIMATIONS_DIR) + "/" + name;
+    QImageReader reader(path);
+    EXPECT_EQ(reader.format(), "gif") << name;
+    EXPECT_TRUE(reader.supportsAnimation()) << name;
+    EXPECT_GE(reader.imageCount(), 2) << name;
+  }
+}
+
+}  // namespace
+}  // namespace kx7::test

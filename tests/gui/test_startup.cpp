@@ -1,0 +1,227 @@
+// Start-up against kx7sim: what the window shows and what the unit receives.
+#include <QAction>
+#include <QMenu>
+#include <fstream>
+#include <optional>
+
+#include "app-config.h"
+#include "app-run.h"
+#include "field-map.h"
+#include "gui_fixture.h"
+
+namespace kx7::test {
+namespace {
+
+class Startup : public GuiTest {};
+
+TEST_F(Startup, OpensOnTheArrayTabWithTheUnitsState) {
+  KX7Main &w = start();
+  ASSERT_EQ(w.startupResult(), startup_result::ok);
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("KX7-R1 SATA   "));
+  EXPECT_EQ(w.helpAbout_PlevixAction->text(), QStringLiteral("About KX7-R1 SATA   "));
+  EXPECT_EQ(page(), 0);
+  EXPECT_EQ(tab(), 0);
+  EXPECT_EQ(text("textLabelArrayType"), "RAID-1");
+  EXPECT_EQ(text("textLabelArrayStatus"), "IDLE");
+  EXPECT_EQ(text("textLabelMirrorStatus"), "DATA IS IDENTICAL");
+  EXPECT_EQ(widget<QListWidget>("listBoxCh1Header")->item(0)->text(), "Channel 1 (R/W):");
+  EXPECT_EQ(widget<QListWidget>("listBoxCh2Header")->item(0)->text(), "Channel 2 (W/O):");
+  EXPECT_TRUE(text("textLabelChl1Drive").startsWith("HDX-500A SATA 7200"));
+  EXPECT_TRUE(text("textLabelChl2Drive").startsWith("Zentra ZS500-7K2"));
+  EXPECT_TRUE(widget<QListWidget>("listBoxCh3Header")->isHidden());
+  EXPECT_TRUE(widget<QLabel>("textLabelChl3Drive")->isHidden());
+  EXPECT_EQ(text("VersionTextLabel"), "Version 1.00.26");
+  EXPECT_EQ(image_of("SaveButton"), "SaveGrey.gif");
+  EXPECT_FALSE(w.configModified());
+  EXPECT_TRUE(w.ledTimer()->isActive());
+  EXPECT_EQ(w.ledTimer()->interval(), KX7Main::LED_MS_FILE);
+  EXPECT_FALSE(w.copyTimer()->isActive());
+  EXPECT_NE(home.app_log().find("KX7-R1 SATA   : Application Started"), std::string::npos);
+  // The Startup, Buzzer and Raid Unit tabs hold the unit's settings.
+  EXPECT_EQ(widget<QComboBox>("comboBoxSerPortBaudRate")->currentText(), "38400");
+  EXPECT_EQ(widget<QComboBox>("comboBoxBuzzerModeCtr")->currentText(), "Beep On/Off");
+  EXPECT_EQ(widget<QComboBox>("textLabelTimeBuzzerOffAtStart")->currentText(), "1 Minute");
+  EXPECT_EQ(widget<QSpinBox>("spinBoxRejectCountLevel")->value(), 50);
+  EXPECT_EQ(widget<QSpinBox>("spinBoxRbldReleaseTime")->value(), 10);
+  EXPECT_EQ(text("textLabelTotalCopySize"), "500.1 GB");
+  window.reset();
+  EXPECT_NE(home.app_log().find("Application Closing"), std::string::npos);
+}
+
+TEST_F(Startup, WritesFullCopyPercentageBackOnlyChangingThatByte) {
+  sim.ctl("field copy_percent 50");
+  start();
+  const auto writes = config_writes(sim.received());
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(sim_field("copy_percent"), 100);
+  // The buffer written is the one read just before, with byte 16 changed.
+  const auto written = sim.received_bytes(writes[0].index);
+  EXPECT_EQ(sim.received()[writes[0].index - 2].cmd, CMD_READ_BUFFER);
+  EXPECT_EQ(written[DATA_OFFSET + cfg::COPY_PERCENT], 100);
+  EXPECT_EQ(written[DATA_OFFSET + cfg::SIGNATURE], cfg::SIG0);
+  EXPECT_EQ(written[DATA_OFFSET + cfg::REJECT_COUNT], 50);
+}
+
+TEST_F(Startup, DebugFileLeavesThePercentageAndUnlocksItsSpinBox) {
+  std::ofstream(home.data_dir() + "/Debug.txt") << "";
+  sim.ctl("field copy_percent 50");
+  KX7Main &w = start();
+  EXPECT_TRUE(w.debugMode());
+  EXPECT_TRUE(config_writes(sim.received()).empty());
+  EXPECT_EQ(sim_field("copy_percent"), 50);
+  EXPECT_EQ(widget<QSpinBox>("spinBoxPercentCopy")->value(), 50);
+  EXPECT_TRUE(widget<QSpinBox>("spinBoxPercentCopy")->isEnabled());
+  EXPECT_EQ(text("textLabelTotalCopySize"), "250.1 GB");
+}
+
+// A configuration read that fails at start-up must not be followed by a
+// write of the stale buffer over the unit's settings.
+TEST_F(Startup, FailedConfigurationReadWritesNothing) {
+  sim.ctl("field copy_percent 50");
+  sim.ctl("field reject_count 7");
+  dialogs.answers = {};
+  KX7Main &w = start([this] { sim.ctl("fault refuse 5 2 only 4 0"); });
+  EXPECT_EQ(w.startupResult(), startup_result::ok);
+  EXPECT_TRUE(config_writes(sim.received()).empty());
+  EXPECT_EQ(sim_field("copy_percent"), 50);
+  EXPECT_EQ(sim_field("reject_count"), 7);
+  // The second refusal fails the first tab fill, which says so.
+  ASSERT_FALSE(dialogs.shown.empty());
+  EXPECT_EQ(dialogs.shown[0].text, "Unable to access KX7 unit.");
+}
+
+TEST_F(Startup, UnansweredConfigurationReadWritesNothing) {
+  sim.ctl("field copy_percent 50");
+  start([this] { sim.ctl("fault noanswer 20 only 4 0"); });
+  EXPECT_TRUE(config_writes(sim.received()).empty());
+  EXPECT_EQ(sim_field("copy_percent"), 50);
+}
+
+TEST_F(Startup, BrokenMirrorAsksToCopyAndNoLeavesTheUnitAlone) {
+  sim.ctl("field data_identical 0");
+  KX7Main &w = start();
+  EXPECT_TRUE(dialogs.shown.empty());  // asked 100 ms later, from the event loop
+  EXPECT_EQ(text("textLabelMirrorStatus"), "DATA NOT IDENTICAL");
+  dialogs.answers = {press(QMessageBox::No)};
+  const size_t before = received_count();
+  w.checkMirrorBroken();
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].caption, "Mirror Drives");
+  EXPECT_EQ(dialogs.shown[0].text,
+            "Your Primary and Mirror Drives are not identical. Do you want to copy the drives now?");
+  EXPECT_EQ(dialogs.shown[0].default_button, QMessageBox::No);
+  for (const ReceivedBuffer &b : received_since(before)) EXPECT_EQ(b.cmd, CMD_READ_BUFFER);
+}
+
+TEST_F(Startup, MirrorCheckRunsFromTheEventLoopAndAlsoAsksOutsideMirrorMode) {
+  sim.ctl("field mirror_mode 0");
+  start();
+  dialogs.answers = {press(QMessageBox::Yes)};
+  QTRY_VERIFY_WITH_TIMEOUT(dialogs.shown.size() >= 2, 5000);
+  EXPECT_EQ(dialogs.shown[0].caption, "Mirror Drives");
+  // Starting the copy from here comes with the copy screen.
+  EXPECT_TRUE(dialogs.shown[1].text.contains("not available yet"));
+}
+
+TEST_F(Startup, IdenticalMirrorAsksNothing) {
+  KX7Main &w = start();
+  w.checkMirrorBroken();
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(Startup, RunningCopyOpensTheCopyPage) {
+  sim.ctl("copy rate 1000");
+  sim.ctl("copy start");
+  KX7Main &w = start();
+  EXPECT_EQ(page(), 3);
+  EXPECT_TRUE(w.copyInProgress());
+  EXPECT_EQ(text("textLabelRebuildTimeRemaining"), "Mirror Backup In Progress");
+  EXPECT_EQ(text("textLabelRebuildHeader"), "Starting Mirror Imaging");
+  EXPECT_TRUE(w.copyTimer()->isActive());
+  EXPECT_EQ(w.copyTimer()->interval(), 2000);
+  EXPECT_EQ(image_of("StopButton"), "StopOff.gif");
+  EXPECT_EQ(image_of("SyncButton"), "SyncGrey.gif");
+  EXPECT_FALSE(w.toolsMenu->menuAction()->isEnabled());
+  w.updateImageBackup();
+  EXPECT_EQ(text("textLabelRebuildHeader"), "Performing Mirror Imaging from Ch 1 to Ch 2");
+  EXPECT_TRUE(text("textLabelTotalCompleted").endsWith("GB (100% of total capacity)"));
+  EXPECT_EQ(w.copyTimer()->interval(), 1000);
+  sim.ctl("copy complete");
+  w.updateImageBackup();
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text, "Mirror Copy Completed Succesfully.");
+  EXPECT_EQ(page(), 0);
+  EXPECT_FALSE(w.copyInProgress());
+  int64_t when = 0;
+  EXPECT_EQ(read_last_image_time(&when), 0);
+  EXPECT_NEAR(static_cast<double>(when), static_cast<double>(time(nullptr)), 5.0);
+}
+
+TEST_F(Startup, SerialOnlySearchUsesTheSerialPortAndItsLedPeriod) {
+  set_use_serial_only(1);
+  KX7Main &w = start();
+  set_use_serial_only(0);
+  EXPECT_EQ(w.record()->transport, TRANSPORT_SERIAL);
+  EXPECT_EQ(w.ledTimer()->interval(), KX7Main::LED_MS_SERIAL);
+  w.setView(0, 1);
+  EXPECT_EQ(text("textLabelConnectionType"), "Serial (ttyS0)");
+  for (const ReceivedBuffer &b : sim.received()) EXPECT_EQ(b.transport, "serial");
+}
+
+TEST_F(Startup, LastImageTimeComesFromTheLastKeyLine) {
+  std::ofstream(home.data_dir() + "/config") << "LAST_IM_TM= 100\nOTHER= 5\nLAST_IM_TM= 1700000000\n";
+  KX7Main &w = start();
+  EXPECT_EQ(w.lastImageTime().toSecsSinceEpoch(), 1700000000);
+}
+
+// Checks that end the program before any window shows: a box, exit 255.
+struct RefusalCase {
+  const char *name;
+  const char *user;        // nullptr: unset
+  bool remove_config;
+  bool hide_unit;
+  startup_result result;
+  const char *caption;
+  const char *text;
+};
+
+class StartupRefused : public GuiTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(StartupRefused, ShowsABoxAndExits255WithoutAWindow) {
+  const RefusalCase &c = GetParam();
+  ScopedEnv as_user("USER", c.user);
+  if (c.remove_config) std::filesystem::remove(home.data_dir() + "/config");
+  std::optional<ScopedEnv> no_mounts, no_serial;
+  if (c.hide_unit) {
+    no_mounts.emplace("KX7_MOUNTS", (home.path() + "/no-mounts").c_str());
+    std::ofstream(home.path() + "/no-mounts") << "";
+    no_serial.emplace("KX7_SERIAL_DIR", home.path().c_str());
+  }
+  const int code = run_kx7_app(*qApp, dialogs);
+  EXPECT_EQ(code, STARTUP_FAILED_EXIT);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].caption, c.caption);
+  EXPECT_EQ(dialogs.shown[0].text, c.text);
+  for (QWidget *w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+  EXPECT_TRUE(sim.received().empty());
+  if (c.result != startup_result::not_root) {
+    EXPECT_NE(home.app_log().find(c.text), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, StartupRefused,
+    ::testing::Values(
+        RefusalCase{"NotRoot", "alice", false, false, startup_result::not_root, "Non root user",
+                    "You must be logged in as root to use this application"},
+        RefusalCase{"NoUser", nullptr, false, false, startup_result::not_root, "Non root user",
+                    "You must be logged in as root to use this application"},
+        RefusalCase{"NoInstallation", "root", true, false, startup_result::no_installation,
+                    "Finding Install Directory", "There's an error with your installation. Unable to find config file"},
+        RefusalCase{"NoUnit", "root", false, true, startup_result::no_unit, "KX7 Application",
+                    "Unable to find KX7 unit. Application will close."}),
+    [](const ::testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kx7::test
