@@ -247,9 +247,15 @@ TEST_P(Restore, AnswersDecideWhetherTheUnitIsReset) {
   EXPECT_EQ(resets[0].sub, c.group);
   const bool all = c.group == DEFAULTS_ALL;
   // The widgets show the unit's new values.
-  if (all || c.group == DEFAULTS_STARTUP) EXPECT_EQ(widget<QComboBox>("comboBoxSerPortBaudRate")->currentText(), "38400");
-  if (all || c.group == DEFAULTS_BUZZER) EXPECT_EQ(widget<QComboBox>("comboBoxBuzzerModeCtr")->currentText(), "Beep On/Off");
-  if (all || c.group == DEFAULTS_RAID_UNIT) EXPECT_EQ(widget<QSpinBox>("spinBoxRejectCountLevel")->value(), 50);
+  if (all || c.group == DEFAULTS_STARTUP) {
+    EXPECT_EQ(widget<QComboBox>("comboBoxSerPortBaudRate")->currentText(), "38400");
+  }
+  if (all || c.group == DEFAULTS_BUZZER) {
+    EXPECT_EQ(widget<QComboBox>("comboBoxBuzzerModeCtr")->currentText(), "Beep On/Off");
+  }
+  if (all || c.group == DEFAULTS_RAID_UNIT) {
+    EXPECT_EQ(widget<QSpinBox>("spinBoxRejectCountLevel")->value(), 50);
+  }
   if (all) {
     EXPECT_FALSE(window->configModified());
     EXPECT_EQ(image_of("SaveButton"), "SaveGrey.gif");
