@@ -27,10 +27,14 @@ class Alerts(unittest.TestCase):
                 f.write("LAST_IM_TM= 1183467600\n")  # 3 July 2007 13:00:00 UTC
             m.write_options(once=1, interval=0, subject="Mirror alarm")
             m.env.ctl("field", "data_identical", "0")
-            m.start(TZ="UTC")
+            monitor = m.start(TZ="UTC")
             mail = m.sink.wait_for(1)[0]
             m.wait_checks(30)
             self.assertEqual(len(m.sink.received()), 1)
+            with open("/proc/%d/maps" % monitor.pid) as f:
+                maps = f.read()
+            self.assertNotIn("libcurl", maps)  # the mail child had it, never the monitor
+            self.assertNotIn("libkx7smtp", maps)
         self.assertEqual(mail.mail_from, "root@" + HOST)
         self.assertEqual(mail.rcpt_tos, ["ops@example.com"])
         self.assertNotIn(b"\n", mail.raw.replace(b"\r\n", b""))
