@@ -7,6 +7,7 @@
 
 #include "app-config.h"
 #include "custom-strings.h"
+#include "email-opts.h"
 #include "email-send.h"
 #include "field-map.h"
 #include "general-functions.h"
@@ -152,6 +153,10 @@ int send_email_kx7_status(_kx7info *dev, const char *from, const char *to, const
   add_status_to_message(dev, message);
   const char *rcpt[] = {to != nullptr ? to : "", nullptr};
   return send_email_general(from, smtp_host, message, rcpt);
+}
+
+int send_test_email(_kx7info *dev, const _email_opts *opts) {
+  return send_email_kx7_status(dev, opts->from_addr, opts->to_addr, opts->smtp_host, opts->subject, TEST_OPENING);
 }
 
 }  // namespace kx7

@@ -1,6 +1,7 @@
 // The status report mailed by the monitor and as the front ends' test mail.
 #pragma once
 
+#include "email-opts.h"
 #include "kx7.h"
 
 namespace kx7 {
@@ -34,5 +35,10 @@ void add_status_to_message(_kx7info *dev, char *message);
 // send_email_general. Its result.
 int send_email_kx7_status(_kx7info *dev, const char *from, const char *to, const char *smtp_host,
                           const char *subject, const char *opening);
+
+// The front ends' test mail: the status report opened by "Test E-mail",
+// with the options' addresses. The result of send_email_general; on
+// failure last_email_error() says why.
+int send_test_email(_kx7info *dev, const _email_opts *opts);
 
 }  // namespace kx7

@@ -118,8 +118,7 @@ int run_test() {
   }
   const bool found = kx7_find_adapter(&dev) == 0;
   if (!found) std::printf("KX7 unit not found: the report says it could not be read\n");
-  const int result = send_email_kx7_status(found ? &dev : nullptr, opts.from_addr, opts.to_addr, opts.smtp_host,
-                                           opts.subject, TEST_OPENING);
+  const int result = send_test_email(found ? &dev : nullptr, &opts);
   if (result == EMAIL_SENT) {
     std::printf("Test mail sent to %s\n", opts.to_addr);
     if (last_email_error()[0] != '\0') std::printf("Note: %s\n", last_email_error());

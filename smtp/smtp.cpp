@@ -7,7 +7,6 @@
 #include "smtp.h"
 
 #include <curl/curl.h>
-#include <strings.h>
 
 #include <cstdarg>
 #include <cstdio>
