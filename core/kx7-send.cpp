@@ -12,12 +12,18 @@ namespace kx7 {
 
 char error_message[ERROR_MESSAGE_SIZE];
 
+namespace {
+int device_error_logging = 1;
+}  // namespace
+
+void set_device_error_logging(int on) { device_error_logging = on != 0; }
+
 void log_device_error(const char *source, const char *fmt, ...) {
   va_list args;
   va_start(args, fmt);
   std::vsnprintf(error_message, sizeof error_message, fmt, args);
   va_end(args);
-  write_kx7_app_log(source, error_message);
+  if (device_error_logging) write_kx7_app_log(source, error_message);
 }
 
 int judge_reply(const unsigned char *buf, unsigned char cmd, unsigned char sub) {

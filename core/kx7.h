@@ -121,6 +121,11 @@ int flash_support(_kx7info *info, int mode, const FlashData *image, int offset);
 int buzzer_control(_kx7info *info, int value);
 int select_active_channel(_kx7info *info, int channel);
 
+// Device-link failures are written to the application log unless this is
+// turned off: the monitor, retrying a unit that does not answer, keeps the
+// first failure and then only the changes of state.
+void set_device_error_logging(int on);
+
 // A command that changes the unit counts as sent unless it failed outright.
 inline bool command_sent(int result) { return result != -1; }
 

@@ -1,0 +1,49 @@
+// The one path by which every mail of the programs leaves: status mails,
+// log files and test mails all go through send_email_general.
+//
+// The SMTP layer (libkx7smtp, on libcurl and its TLS stack) is never loaded
+// into the calling program: each message is handed to a short-lived child
+// process that loads the layer with dlopen, sends, reports back through a
+// pipe and ends. A hang or crash in mail code cannot stop the caller (the
+// child is killed after 330 s), and the monitor's resident memory never
+// holds libcurl. The library is looked for beside the core's own file (where
+// the build puts it and the installation copies it), then on the library path.
+#pragma once
+
+#include <string>
+
+namespace kx7 {
+
+constexpr int EMAIL_SENT = 0;
+constexpr int EMAIL_CONNECT_FAILED = -2;  // no connection, or refused before connecting
+constexpr int EMAIL_SEND_FAILED = -3;     // the message was not accepted, or not sendable
+constexpr const char *EMAIL_ERROR_SOURCE = "Email error";
+
+// Sends one message built as "To: ...\nSubject: ...\n\n" and a body, from
+// `from` (root@<this host> when empty) through smtp_host (host[:port] or
+// [v6]:port) to the recipients (a list ended by a null entry; the programs
+// pass one, the To: address). Before anything is sent it refuses, logging
+// the reason under "Email error": no recipient, an address holding a
+// control character, '<', '>' or a blank, a subject holding CR or LF, and
+// an SMTP settings file open to other users. Every failure is written to
+// the application log under "Email error". 0, -2 or -3.
+int send_email_general(const char *from, const char *smtp_host, const char *message, const char *const *rcpt);
+
+// The failures of the last send_email_general, joined by "; " ("" when it
+// went through cleanly): for front ends that show why a test mail failed.
+const char *last_email_error();
+
+// With on, a failure text identical to the last one logged is not logged
+// again until a mail goes through (the monitor's retries).
+void set_email_error_once(int on);
+
+// "root@<this host>": the sender when none is set.
+std::string default_sender();
+// The subject when none is set: names the product and this host.
+std::string default_email_subject();
+
+// The address rule applied to the sender and each recipient: empty when
+// usable, else why not.
+std::string check_mail_address(const char *address);
+
+}  // namespace kx7

@@ -1,0 +1,26 @@
+// One status check of the monitor and the mail decisions it makes.
+#pragma once
+
+#include <cstdint>
+
+#include "email-opts.h"
+#include "kx7.h"
+
+namespace kx7::mon {
+
+class unit_watch;
+
+// State kept for the life of the process.
+extern int32_t last_status;       // the previous completed check: 1 failed, 0 intact
+extern _email_opts last_options;  // the options when the schedule was last set
+
+// 1 when the mirror is not intact (array byte 13 or byte 12 is 0), else 0.
+int get_current_kx7_status(const unsigned char *array_buff);
+
+// Reads the mirror state (retrying every second while the unit does not
+// answer) and mails as the options say: at a new failure when once only is
+// set, at the interval or daily time while it lasts, and once more when it
+// ends after a mail went out.
+void check_stat(_kx7info *dev, unit_watch *watch);
+
+}  // namespace kx7::mon

@@ -1,0 +1,50 @@
+#include "monitor-mail.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "email-report.h"
+#include "kx7-logs.h"
+
+namespace kx7::mon {
+
+namespace {
+constexpr double FIRST_RETRY_SECONDS = 60;
+constexpr double MAX_RETRY_SECONDS = 30 * 60;
+}  // namespace
+
+double monotonic_seconds() {
+  struct timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+void retry_mail::start() {
+  pending_ = true;
+  next_try_ = 0;
+  delay_ = FIRST_RETRY_SECONDS;
+}
+
+void retry_mail::failed(double now) {
+  next_try_ = now + delay_;
+  delay_ = delay_ * 2 > MAX_RETRY_SECONDS ? MAX_RETRY_SECONDS : delay_ * 2;
+}
+
+int send_monitor_mail(_kx7info *dev, const _email_opts &opts, const char *opening) {
+  const int result =
+      send_email_kx7_status(dev, opts.from_addr, opts.to_addr, opts.smtp_host, opts.subject, opening);
+  if (result == 0) {
+    char text[EMAIL_TEXT_MAX + 64];
+    std::snprintf(text, sizeof text, "status mail sent to %s", opts.to_addr);
+    write_kx7_app_log(MONITOR_SOURCE, text);
+  }
+  return result;
+}
+
+int load_and_send_monitor_mail(_kx7info *dev, const char *opening) {
+  _email_opts opts;
+  if (load_email_options(&opts) != 0) return -1;
+  return send_monitor_mail(dev, opts, opening);
+}
+
+}  // namespace kx7::mon

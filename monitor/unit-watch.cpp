@@ -1,0 +1,40 @@
+#include "unit-watch.h"
+
+#include "kx7-logs.h"
+
+namespace kx7::mon {
+
+void unit_watch::failed(_kx7info *dev, const char *what) {
+  const double now = monotonic_seconds();
+  if (!failing_) {
+    failing_ = true;
+    since_ = now;
+    alert_delivered_ = false;
+    alert_.cancel();
+    write_kx7_app_log(MONITOR_SOURCE, what);
+    // The link has logged this failure's own reason; the next ones would
+    // only repeat it every few seconds.
+    set_device_error_logging(0);
+  }
+  if (alert_delivered_ || now - since_ < UNREACHABLE_ALERT_SECONDS) return;
+  if (!alert_.pending()) alert_.start();
+  if (!alert_.due(now)) return;
+  if (load_and_send_monitor_mail(dev, UNREACHABLE_OPENING) == 0) {
+    alert_.sent();
+    alert_delivered_ = true;
+  } else {
+    alert_.failed(monotonic_seconds());
+  }
+}
+
+void unit_watch::answered(_kx7info *dev, const char *what) {
+  if (!failing_) return;
+  failing_ = false;
+  alert_.cancel();
+  set_device_error_logging(1);
+  write_kx7_app_log(MONITOR_SOURCE, what);
+  if (alert_delivered_) load_and_send_monitor_mail(dev, REACHABLE_OPENING);
+  alert_delivered_ = false;
+}
+
+}  // namespace kx7::mon
