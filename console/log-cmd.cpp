@@ -28,17 +28,6 @@ constexpr script_name NAMES[] = {{"cp-cmp", LOG_COPY_COMPARE},
                                  {"host-err", LOG_HOST_ERROR},
                                  {"ch-err", LOG_CHANNEL_ERROR}};
 
-bool write_all(int fd, const std::string &text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 int fail(const char *what, const std::string &detail) {
   std::fflush(stdout);
   std::fprintf(stderr, "%s%s\n", what, detail.c_str());
@@ -66,10 +55,10 @@ int write_log_for_script(_kx7info *info, log_id id, const char *out_path) {
 
   if (out_path == nullptr) {
     std::fflush(stdout);
-    return write_all(STDOUT_FILENO, dump) ? 0 : fail("Unable to write the log: ", std::strerror(errno));
+    return write_all_fd(STDOUT_FILENO, dump) ? 0 : fail("Unable to write the log: ", std::strerror(errno));
   }
   unique_fd out(open(out_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!out.valid() || !write_all(out.get(), dump) || close(out.release()) != 0)
+  if (!out.valid() || !write_all_fd(out.get(), dump) || close(out.release()) != 0)
     return fail("Unable to write ", std::string(out_path) + ": " + std::strerror(errno));
   return 0;
 }

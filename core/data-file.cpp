@@ -9,20 +9,16 @@
 
 namespace kx7 {
 
-namespace {
-
-bool write_all(int fd, const char *data, size_t len) {
-  while (len > 0) {
-    const ssize_t n = write(fd, data, len);
+bool write_all_fd(int fd, const std::string &text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    data += n;
-    len -= static_cast<size_t>(n);
+    done += static_cast<size_t>(n);
   }
   return true;
 }
-
-}  // namespace
 
 unique_fd open_data_file(const std::string &path, int flags, int mode) {
   unique_fd fd(open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
@@ -60,7 +56,7 @@ int replace_data_file(const std::string &path, const std::string &content, int m
   unique_fd fd(mkostemp(scratch.data(), O_CLOEXEC));
   if (!fd.valid()) return -1;
   const bool written = fchmod(fd.get(), static_cast<mode_t>(mode)) == 0 &&
-                       write_all(fd.get(), content.data(), content.size()) && fsync(fd.get()) == 0;
+                       write_all_fd(fd.get(), content) && fsync(fd.get()) == 0;
   // A failed close may mean lost data: never rename such a file into place.
   const bool closed = close(fd.release()) == 0;
   if (!written || !closed || rename(scratch.c_str(), path.c_str()) != 0) {

@@ -10,6 +10,10 @@
 
 namespace kx7 {
 
+// Writes all of text, resuming after signals and partial writes; false on
+// an error (errno set).
+bool write_all_fd(int fd, const std::string &text);
+
 // Opens path (flags as for open(2); O_NOFOLLOW, O_NONBLOCK and O_CLOEXEC are
 // added) and keeps the descriptor only for a regular file; the descriptor is
 // blocking again when returned. Otherwise an invalid descriptor, with errno

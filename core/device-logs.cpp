@@ -56,17 +56,6 @@ std::string ctime_text(time_t when) {
   return text;
 }
 
-bool write_all(int fd, const std::string &text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 void append_block_rows(std::string &out, const unsigned char *block) {
   char cell[8];
   for (int row = 0; row < ROWS_PER_BLOCK; ++row) {
@@ -161,7 +150,7 @@ int get_kx7_log(_kx7info *dev, log_id id) {
       dump_blocks(dev, id, header[1], out);
     }
   }
-  if (!write_all(fd.get(), out)) {
+  if (!write_all_fd(fd.get(), out)) {
     write_kx7_app_log("get_kx7_log", ("Unable to write " + path + ": " + std::strerror(errno)).c_str());
     return LOG_FILE_UNWRITABLE;
   }
@@ -173,7 +162,7 @@ int clear_log(log_id id) {
   if (path.empty()) return -1;
   unique_fd fd = open_data_file(path, O_WRONLY | O_CREAT | O_TRUNC);
   if (!fd.valid()) return -1;
-  return write_all(fd.get(), "Log Cleared at " + ctime_text(time(nullptr)) + "\n") ? 0 : -1;
+  return write_all_fd(fd.get(), "Log Cleared at " + ctime_text(time(nullptr)) + "\n") ? 0 : -1;
 }
 
 }  // namespace kx7

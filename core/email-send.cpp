@@ -17,6 +17,7 @@
 
 #include "../smtp/smtp.h"
 #include "app-config.h"
+#include "data-file.h"
 #include "email-message.h"
 #include "email-smtp-settings.h"
 #include "kx7-logs.h"
@@ -68,23 +69,12 @@ void log_failures(const delivery &d) {
 
 // ---- the child ----------------------------------------------------------
 
-bool write_all(int fd, const std::string &text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 void report_line(char kind, const char *text) {
   std::string line(1, kind);
   line += ' ';
   for (const char *p = text; *p != '\0'; ++p) line += (static_cast<unsigned char>(*p) < 0x20) ? ' ' : *p;
   line += '\n';
-  write_all(REPORT_FD, line);
+  write_all_fd(REPORT_FD, line);
 }
 
 // The layer's calls, looked up by name in the loaded library.
