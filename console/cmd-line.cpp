@@ -10,6 +10,7 @@
 #include "copy-state.h"
 #include "custom-strings.h"
 #include "field-map.h"
+#include "fw-upgrade.h"
 #include "kx7-logs.h"
 #include "menus.h"
 #include "paths.h"
@@ -29,6 +30,20 @@ const char *base_name(const char *path) {
 
 int status_of(int result) { return result == -1 ? EXIT_NOT_FOUND : 0; }
 
+int next_argument = 1;  // argv index of the next argument to take
+
+bool takes_file(const char *arg) { return !std::strcmp(arg, "--check-hex") || !std::strcmp(arg, "--upgrade"); }
+
+// The file name after --check-hex or --upgrade; prints the help without one.
+const char *file_argument(int argc, char **argv, const char *option, const char *name) {
+  const char *file = get_next_argument_whole(argc, argv);
+  if (file == nullptr || file[0] == '\0') {
+    std::printf("Missing file name after %s\n", option);
+    usage(name);
+  }
+  return file;
+}
+
 // Image copy type, or -1 when the configuration cannot be read.
 int image_copy_type(_kx7info *info) {
   if (read_buffers(info, BUFF_CONFIG) != 0) return -1;
@@ -47,11 +62,24 @@ void resume_running_copy(_kx7info *info) {
 int checkInstallDirectory() { return check_install_directory(); }
 
 const char *get_next_argument(int argc, char **argv) {
-  static int index = 1;
   static char arg[ARG_BUFF];
-  if (index >= argc) return nullptr;
-  std::snprintf(arg, sizeof arg, "%s", argv[index++]);
+  if (next_argument >= argc) return nullptr;
+  std::snprintf(arg, sizeof arg, "%s", argv[next_argument++]);
   return arg;
+}
+
+const char *get_next_argument_whole(int argc, char **argv) {
+  if (next_argument >= argc) return nullptr;
+  return argv[next_argument++];
+}
+
+bool wants_check_hex(int argc, char **argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg(argv[i], strnlen(argv[i], ARG_COMPARE_MAX));
+    if (arg == "--check-hex") return true;
+    if (takes_file(arg.c_str())) ++i;  // its file name is not an option
+  }
+  return false;
 }
 
 void usage(const char *name) {
@@ -67,6 +95,11 @@ void usage(const char *name) {
   std::fputs("\t\t later time resumes the copy from where it was paused.\n", stdout);
   std::fputs("    --percent\t Returns cureent copy percent. If -v is given, the value will\n", stdout);
   std::fputs("\t\t be printed to the screen.\n", stdout);
+  std::fputs("    --check-hex FILE Read and check a firmware HEX file without the unit: print\n", stdout);
+  std::fputs("\t\t its base address, data length and block count, or the first\n", stdout);
+  std::fputs("\t\t error (status 0, or 255).\n", stdout);
+  std::fputs("    --upgrade FILE Upgrade the unit's firmware from a HEX file (status 0 done,\n", stdout);
+  std::fputs("\t\t 1 cancelled, 255 failed). With -v, progress is printed.\n", stdout);
   std::exit(0);
 }
 
@@ -88,7 +121,13 @@ void parse_cmd_line(int argc, char **argv, _cmd_opts *opts) {
       opts->pause = 1;
     else if (!std::strcmp(arg, "--percent"))
       opts->percent = 1;
-    else {
+    else if (!std::strcmp(arg, "--check-hex")) {
+      opts->check_hex = 1;
+      opts->check_hex_file = file_argument(argc, argv, arg, name);
+    } else if (!std::strcmp(arg, "--upgrade")) {
+      opts->upgrade = 1;
+      opts->upgrade_file = file_argument(argc, argv, arg, name);
+    } else {
       std::printf("Invalid argument %s\n", arg);
       usage(name);
     }
@@ -96,10 +135,18 @@ void parse_cmd_line(int argc, char **argv, _cmd_opts *opts) {
 }
 
 int execute_commands(_kx7info *info, const _cmd_opts *opts) {
-  if (opts->copy + opts->stop + opts->pause + opts->percent > 1) {
-    if (opts->verbose) std::fputs("Only one of [--copy] [--stop] [--pause] [--percent] can be sent at once.\n", stdout);
+  const int firmware_actions = opts->check_hex + opts->upgrade;
+  if (opts->copy + opts->stop + opts->pause + opts->percent + firmware_actions > 1) {
+    if (opts->verbose && firmware_actions == 0)
+      std::fputs("Only one of [--copy] [--stop] [--pause] [--percent] can be sent at once.\n", stdout);
+    else if (opts->verbose)
+      std::fputs("Only one of [--copy] [--stop] [--pause] [--percent] [--check-hex] [--upgrade] can be sent "
+                 "at once.\n",
+                 stdout);
     std::exit(EXIT_NOT_FOUND);
   }
+  if (opts->check_hex) std::exit(check_hex_command(opts->check_hex_file));
+  if (opts->upgrade) std::exit(upgrade_command(info, opts->upgrade_file, opts->verbose != 0));
   if (opts->copy) {
     if (opts->verbose) {
       sync_data(info);
@@ -145,6 +192,8 @@ int console_main(int argc, char **argv) {
                       "There's an error with your installation. Unable to find config file");
     return 1;
   }
+  // Checking a HEX file needs no unit: nothing is searched or sent.
+  if (argc > 1 && wants_check_hex(argc, argv)) return run_cmd_line_mode(nullptr, argc, argv);
   static _kx7info info;  // large; lives for the whole run
   if (kx7_find_adapter(&info) == -1) {
     std::fputs("Unable to find KX7 unit. Application will close.\n", stdout);
