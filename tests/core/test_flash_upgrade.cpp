@@ -275,6 +275,34 @@ TEST_P(Upgrade, RefusedBlockStopsTheUpgradeThere) {
   EXPECT_EQ(get_le32(sim_.received_bytes(5).data() + hdr::FLASH_ADDR), 1024u);
 }
 
+// The simulator's own flash faults at an address (skipped by a simulator
+// that does not have them).
+TEST_P(Upgrade, FlashFaultsAtAnAddressFailWithoutValidate) {
+  const uint32_t base = 0x6000;
+  make_file(3000, base);
+  std::string reply;
+  if (!sim_.try_ctl("fault flash-refuse " + std::to_string(base + 1024 + 7), reply))
+    GTEST_SKIP() << "simulator without flash faults: " << reply;
+  Recorder refused;
+  EXPECT_EQ(run(refused), -1);
+  EXPECT_EQ(refused.errors, std::vector<std::string>{"Error programming flash"});
+  EXPECT_EQ(get_le32(sim_.received_bytes(5).data() + hdr::FLASH_ADDR), base + 1024);  // the last one sent
+  EXPECT_EQ(sim_.received().size(), 5u);
+  EXPECT_FALSE(validate_done());
+
+  sim_.ctl("fault clear");
+  sim_.ctl("log clear");
+  sim_.ctl("fault flash-mismatch " + std::to_string(base + 700));
+  Recorder mismatch;
+  EXPECT_EQ(run(mismatch), -1);
+  EXPECT_EQ(mismatch.errors, std::vector<std::string>{"Error verifying data."});
+  const auto got = sent();
+  EXPECT_EQ(got.back(), (Sent{CMD_FLASH_SUPPORT, flash::READ}));
+  EXPECT_EQ(got.size(), 2u + 6u + 2u);  // config read, unvalidate, six blocks, two read back
+  EXPECT_FALSE(validate_done());
+  EXPECT_NE(home_.app_log().find("Firmware Upgrade: Error verifying data.\n"), std::string::npos);
+}
+
 TEST_P(Upgrade, CancelInEitherPhaseStopsBeforeValidate) {
   for (flash_phase phase : {flash_phase::programming, flash_phase::verifying}) {
     sim_.ctl("log clear");
