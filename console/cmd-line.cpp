@@ -30,18 +30,16 @@ const char *base_name(const char *path) {
 
 int status_of(int result) { return result == -1 ? EXIT_NOT_FOUND : 0; }
 
-int next_argument = 1;  // argv index of the next argument to take
-
 bool takes_file(const char *arg) { return !std::strcmp(arg, "--check-hex") || !std::strcmp(arg, "--upgrade"); }
 
-// The file name after --check-hex or --upgrade; prints the help without one.
-const char *file_argument(int argc, char **argv, const char *option, const char *name) {
-  const char *file = get_next_argument_whole(argc, argv);
-  if (file == nullptr || file[0] == '\0') {
-    std::printf("Missing file name after %s\n", option);
-    usage(name);
+// The command line asks for --check-hex, which needs no unit.
+bool wants_check_hex(int argc, char **argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg(argv[i], strnlen(argv[i], ARG_COMPARE_MAX));
+    if (arg == "--check-hex") return true;
+    if (takes_file(arg.c_str())) ++i;  // its file name is not an option
   }
-  return file;
+  return false;
 }
 
 // Image copy type, or -1 when the configuration cannot be read.
@@ -61,25 +59,20 @@ void resume_running_copy(_kx7info *info) {
 
 int checkInstallDirectory() { return check_install_directory(); }
 
+namespace {
+int next_index = 1;
+}  // namespace
+
+// The next argument whole (a file name is never cut), or nullptr.
+const char *get_next_argument_whole(int argc, char **argv) {
+  return next_index < argc ? argv[next_index++] : nullptr;
+}
+
 const char *get_next_argument(int argc, char **argv) {
   static char arg[ARG_BUFF];
-  if (next_argument >= argc) return nullptr;
-  std::snprintf(arg, sizeof arg, "%s", argv[next_argument++]);
+  if (next_index >= argc) return nullptr;
+  std::snprintf(arg, sizeof arg, "%s", argv[next_index++]);
   return arg;
-}
-
-const char *get_next_argument_whole(int argc, char **argv) {
-  if (next_argument >= argc) return nullptr;
-  return argv[next_argument++];
-}
-
-bool wants_check_hex(int argc, char **argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg(argv[i], strnlen(argv[i], ARG_COMPARE_MAX));
-    if (arg == "--check-hex") return true;
-    if (takes_file(arg.c_str())) ++i;  // its file name is not an option
-  }
-  return false;
 }
 
 void usage(const char *name) {
@@ -103,6 +96,19 @@ void usage(const char *name) {
   std::exit(0);
 }
 
+namespace {
+
+const char *expect_value(int argc, char **argv, const char *option) {
+  const char *value = get_next_argument_whole(argc, argv);
+  if (value == nullptr || value[0] == '\0') {
+    std::printf("The %s option needs a value.\n", option);
+    std::exit(EXIT_NOT_FOUND);
+  }
+  return value;
+}
+
+}  // namespace
+
 void parse_cmd_line(int argc, char **argv, _cmd_opts *opts) {
   const char *name = base_name(argv[0]);
   while (const char *next = get_next_argument(argc, argv)) {
@@ -123,10 +129,10 @@ void parse_cmd_line(int argc, char **argv, _cmd_opts *opts) {
       opts->percent = 1;
     else if (!std::strcmp(arg, "--check-hex")) {
       opts->check_hex = 1;
-      opts->check_hex_file = file_argument(argc, argv, arg, name);
+      opts->check_hex_file = expect_value(argc, argv, "--check-hex");
     } else if (!std::strcmp(arg, "--upgrade")) {
       opts->upgrade = 1;
-      opts->upgrade_file = file_argument(argc, argv, arg, name);
+      opts->upgrade_file = expect_value(argc, argv, "--upgrade");
     } else {
       std::printf("Invalid argument %s\n", arg);
       usage(name);
@@ -135,17 +141,12 @@ void parse_cmd_line(int argc, char **argv, _cmd_opts *opts) {
 }
 
 int execute_commands(_kx7info *info, const _cmd_opts *opts) {
-  const int firmware_actions = opts->check_hex + opts->upgrade;
-  if (opts->copy + opts->stop + opts->pause + opts->percent + firmware_actions > 1) {
-    if (opts->verbose && firmware_actions == 0)
-      std::fputs("Only one of [--copy] [--stop] [--pause] [--percent] can be sent at once.\n", stdout);
-    else if (opts->verbose)
-      std::fputs("Only one of [--copy] [--stop] [--pause] [--percent] [--check-hex] [--upgrade] can be sent "
-                 "at once.\n",
-                 stdout);
+  if (opts->copy + opts->stop + opts->pause + opts->percent + opts->check_hex + opts->upgrade > 1) {
+    if (opts->verbose) std::fputs("Only one of [--copy] [--stop] [--pause] [--percent] can be sent at once.\n", stdout);
     std::exit(EXIT_NOT_FOUND);
   }
   if (opts->check_hex) std::exit(check_hex_command(opts->check_hex_file));
+  if (info == nullptr) std::exit(EXIT_NOT_FOUND);  // no unit was searched for (see console_main)
   if (opts->upgrade) std::exit(upgrade_command(info, opts->upgrade_file, opts->verbose != 0));
   if (opts->copy) {
     if (opts->verbose) {

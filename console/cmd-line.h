@@ -20,10 +20,6 @@ struct _cmd_opts {
 int checkInstallDirectory();
 int run_cmd_line_mode(_kx7info *info, int argc, char **argv);
 const char *get_next_argument(int argc, char **argv);
-// The next argument whole (a file name is never cut), or null.
-const char *get_next_argument_whole(int argc, char **argv);
-// The command line asks for --check-hex, which needs no unit.
-bool wants_check_hex(int argc, char **argv);
 void parse_cmd_line(int argc, char **argv, _cmd_opts *opts);
 int execute_commands(_kx7info *info, const _cmd_opts *opts);
 [[noreturn]] void usage(const char *name);

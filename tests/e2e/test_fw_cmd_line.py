@@ -31,17 +31,13 @@ class CheckHex(unittest.TestCase):
             self.assertEqual(status, 255)
             self.assertRegex(out, r"^Check Sum Error at Line \d+: chk1=1, chk2=254\n$")
 
-            status, out = env.run_console("--check-hex")
-            self.assertEqual(status, 0)
-            self.assertTrue(out.startswith("Missing file name after --check-hex\nUsage: "), out)
-            self.assertIn("--upgrade FILE", out)
+            self.assertEqual(env.run_console("--check-hex"), (255, "The --check-hex option needs a value.\n"))
 
             # One action at a time; no unit is searched for any of this.
             self.assertEqual(env.run_console("--check-hex", good, "--stop"), (255, ""))
             status, out = env.run_console("-v", "--upgrade", good, "--check-hex", good)
             self.assertEqual(status, 255)
-            self.assertEqual(out, "Only one of [--copy] [--stop] [--pause] [--percent] [--check-hex] [--upgrade] "
-                                  "can be sent at once.\n")
+            self.assertEqual(out, "Only one of [--copy] [--stop] [--pause] [--percent] can be sent at once.\n")
             self.assertEqual(env.app_log(), "")
 
 
@@ -84,6 +80,10 @@ class Upgrade(unittest.TestCase):
 
     def test_failures_exit_255_and_start_the_monitor_again(self):
         with Env() as env:
+            status, out = env.run_console("-h")
+            self.assertIn("    --check-hex FILE Read and check a firmware HEX file", out)
+            self.assertIn("    --upgrade FILE Upgrade the unit's firmware", out)
+            self.assertEqual(env.run_console("--upgrade"), (255, "The --upgrade option needs a value.\n"))
             stubs = MonitorStubs(env)
             path, _ = make_hex(env, 1000)
             cases = [
