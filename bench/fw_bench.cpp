@@ -62,20 +62,36 @@ bool run_quietly(std::vector<std::string> args) {
 
 const char *verdict(bool ok) { return ok ? "met" : "MISSED"; }
 
+// The upgrade's own commands sent back to back, with no file reading,
+// callbacks or comparison around them.
+void bare_flash_commands(kx7::_kx7info *info, const kx7::FlashData *flash) {
+  kx7::read_buffers(info, kx7::BUFF_CONFIG);
+  kx7::reset_pointers(info, 1, flash);
+  for (int32_t offset = 0; offset < flash->length; offset += 512) kx7::flash_support(info, 2, flash, offset);
+  for (int32_t offset = 0; offset < flash->length; offset += 512) kx7::flash_support(info, 0, flash, offset);
+  kx7::set_pointers(info, 1);
+}
+
 void bench_upgrade(kx7::test::SimProcess &sim, int transport, const std::string &hex) {
   static kx7::_kx7info info;
   info.transport = transport;
+  const char *name = transport == kx7::TRANSPORT_FILE ? "the command file" : "the pty";
   const std::string path = transport == kx7::TRANSPORT_FILE ? sim.volume() : sim.serial_device();
   std::snprintf(info.path, sizeof info.path, "%s", path.c_str());
   if (kx7::read_buffers(&info, kx7::BUFF_CONFIG) != 0) {
-    std::printf("  upgrade over %s: the unit does not answer\n", path.c_str());
+    std::printf("  upgrade over %s: the unit does not answer\n", name);
     return;
   }
+  const auto image = std::make_unique<kx7::FlashData>();
+  kx7::hex_error error;
+  kx7::read_set_flash_data(hex.c_str(), image.get(), &error);
+  image->length = kx7::padded_flash_length(image->length);
+
   kx7::flash_callbacks quiet;
   quiet.erase_pause = [](int) {};
-  // Each upgrade is compared with the bare run right after it, so the load
-  // of the machine (sync(2) waits for every file system) weighs on both alike.
-  std::vector<double> upgrades, bares, ratios;
+  // Each upgrade is compared with the runs right after it, so the load of
+  // the machine (sync(2) waits for every file system) weighs on all alike.
+  std::vector<double> upgrades, bares, flashes, ratios, flash_ratios;
   size_t exchanges = 0;
   for (int round = 0; round < ROUNDS; ++round) {
     sim.ctl("log clear");
@@ -83,19 +99,24 @@ void bench_upgrade(kx7::test::SimProcess &sim, int transport, const std::string 
     upgrades.push_back(seconds([&] { result = kx7::upgrade_firmware(&info, hex.c_str(), quiet); }));
     exchanges = std::stoul(sim.ctl("log count"));
     if (result != 0) {
-      std::printf("  upgrade over %s failed\n", transport == kx7::TRANSPORT_FILE ? "the command file" : "the pty");
+      std::printf("  upgrade over %s failed\n", name);
       return;
     }
     bares.push_back(seconds([&] {
       for (size_t i = 0; i < exchanges; ++i) kx7::read_buffers(&info, kx7::BUFF_CONFIG);
     }));
+    flashes.push_back(seconds([&] { bare_flash_commands(&info, image.get()); }));
     ratios.push_back(upgrades.back() / bares.back());
+    flash_ratios.push_back(upgrades.back() / flashes.back());
   }
-  const double ratio = median(ratios);
-  std::printf("  full-window upgrade over %s: %.2f s for %zu exchanges vs %.2f s for as many bare exchanges "
+  const double ratio = median(ratios), flash_ratio = median(flash_ratios);
+  std::printf("  full-window upgrade over %s: %.3f s for %zu exchanges vs %.3f s for as many bare exchanges "
               "(medians of %d); median ratio %.2fx (target <= %.1fx) %s\n",
-              transport == kx7::TRANSPORT_FILE ? "the command file" : "the pty", median(upgrades), exchanges,
-              median(bares), ROUNDS, ratio, UPGRADE_TARGET, verdict(ratio <= UPGRADE_TARGET));
+              name, median(upgrades), exchanges, median(bares), ROUNDS, ratio, UPGRADE_TARGET,
+              verdict(ratio <= UPGRADE_TARGET));
+  std::printf("    the same flash commands sent bare take %.3f s: the upgrade around them adds %.2fx "
+              "(the rest is the simulator's flash model, byte by byte)\n",
+              median(flashes), flash_ratio);
 }
 
 void bench_read(const std::string &hex) {

@@ -36,6 +36,20 @@ constexpr int POS_DATA = 9;
 
 int byte_at(const unsigned char *digits, int pos) { return digits[pos] * 16 + digits[pos + 1]; }
 
+// char_to_hex for every byte value, looked up once: a full-window file has
+// more than a million digits.
+struct digit_table {
+  unsigned char value[256];
+  digit_table() {
+    for (int c = 0; c < 256; ++c) value[c] = char_to_hex(static_cast<char>(c));
+  }
+};
+
+unsigned char digit_of(char c) {
+  static const digit_table table;
+  return table.value[static_cast<unsigned char>(c)];
+}
+
 int word_at(const unsigned char *digits, int pos) { return byte_at(digits, pos) * 256 + byte_at(digits, pos + 2); }
 
 enum class line_fault { none, no_colon, bad_digit, odd_digits, too_short, count_mismatch, checksum };
@@ -58,7 +72,7 @@ line_check check_line(const char *line, int length, unsigned char *digits) {
   }
   digits[0] = 0;
   for (int i = 1; i < length; ++i) {
-    digits[i] = char_to_hex(line[i]);
+    digits[i] = digit_of(line[i]);
     if (digits[i] == NOT_HEX) {
       c.fault = line_fault::bad_digit;
       c.position = i + 1;
@@ -123,23 +137,26 @@ class hex_reader {
   }
 
  private:
+  // Part of a line: CRs at its end are held back, so that only those the
+  // line ends with are dropped.
   void append(const char *p, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-      const char c = p[i];
-      if (c == '\r') {
-        ++pending_cr_;  // kept back: only trailing ones are dropped
-        continue;
-      }
-      for (; pending_cr_ > 0; --pending_cr_) push('\r');
-      push(c);
+    size_t body = n;
+    while (body > 0 && p[body - 1] == '\r') --body;
+    if (body == 0) {
+      pending_cr_ += n;
+      return;
     }
+    for (; pending_cr_ > 0 && !overflow_; --pending_cr_) store("\r", 1);  // inside the line after all
+    store(p, body);
+    pending_cr_ = n - body;
   }
 
-  void push(char c) {
-    if (len_ <= HEX_LINE_MAX)
-      line_[len_++] = c;
-    else
-      overflow_ = true;
+  void store(const char *p, size_t n) {
+    const size_t room = static_cast<size_t>(HEX_LINE_MAX + 1 - len_);
+    const size_t take = n < room ? n : room;
+    std::memcpy(line_ + len_, p, take);
+    len_ += static_cast<int>(take);
+    if (take < n) overflow_ = true;
   }
 
   void end_line() {
@@ -227,7 +244,7 @@ class hex_reader {
   char line_[HEX_LINE_MAX + 1];
   unsigned char digits_[HEX_LINE_MAX + 1];
   int len_ = 0;
-  int pending_cr_ = 0;
+  size_t pending_cr_ = 0;
   bool overflow_ = false;
   int line_number_ = 0;
   bool eof_seen_ = false;

@@ -182,6 +182,24 @@ TEST(HexReader, AfterTheEndOnlyASoundDataRecordMatters) {
   EXPECT_EQ(flash->length, 16);
 }
 
+// The file is read in pieces of 64 KiB: wherever a piece ends inside a
+// CR LF line, the file reads as its text does.
+TEST(HexReader, LinesSplitBetweenReads) {
+  TempDir dir;
+  const std::string record = hex_record(0, 0x20, SIXTEEN) + "\r\n";
+  for (size_t at = 0; at < record.size(); ++at) {
+    std::string text(65536 - at, '\n');  // blank lines move the record across the boundary
+    text += record + "\r\r\n" + hex_eof() + "\r\n";
+    const auto file = dir.path() / "split.hex";
+    test::write_text_file(file, text);
+    const auto flash = std::make_unique<FlashData>();
+    hex_error error;
+    ASSERT_EQ(read_set_flash_data(file.c_str(), flash.get(), &error), 0) << at << ": " << error.text;
+    EXPECT_EQ(flash->base, 0x20u);
+    EXPECT_EQ(flash->length, 16);
+  }
+}
+
 TEST(HexReader, ExtendedAddressStartsAtZeroForEveryFile) {
   TempDir dir;
   test::write_text_file(dir.path() / "a.hex", lines({hex_record(4, 0, {0x00, 0x02}), hex_record(0, 0, SIXTEEN), hex_eof()}));
