@@ -17,7 +17,7 @@ import subprocess
 import tempfile
 import time
 
-from console_io import install_clear_stub
+from console_io import CLEAR, install_clear_stub
 
 STUB_WAIT = 10.0
 # A port nothing listens on: bound once and released.
@@ -48,6 +48,9 @@ class MonitorStubs:
               "sleep %s\ncount=$('%s' ctl '%s' log count)\necho \"pkill $* after $count\" >> '%s'\n"
               % (pkill_seconds, sim, env.sim_dir, self.record))
         _stub(bin_dir, "kx7mon", "echo start >> '%s'\n" % self.record)
+        # "clear" as console_io has it, also counting how often it runs.
+        self.clear_runs = os.path.join(env.home, "clear-runs")
+        _stub(bin_dir, "clear", "printf '%%s' '%s'\necho run >> '%s'\n" % (CLEAR, self.clear_runs))
         # The download offer fails at once unless a test serves files.
         env.env["KX7_FTP_HOST"] = "127.0.0.1:%d" % CLOSED_PORT
 
@@ -57,6 +60,13 @@ class MonitorStubs:
                 return f.read().splitlines()
         except FileNotFoundError:
             return []
+
+    def clear_count(self):
+        try:
+            with open(self.clear_runs) as f:
+                return len(f.read().splitlines())
+        except FileNotFoundError:
+            return 0
 
     def wait_started(self):
         """The record once the monitor was started again (it is started

@@ -47,7 +47,7 @@ class FirmwareScreen(SharedEnvTestCase):
     def setUp(self):
         super().setUp()
         self.stubs = MonitorStubs(self.env)
-        for path in (self.stubs.record, self.env.path("logs", "kx7_application.log")):
+        for path in (self.stubs.record, self.stubs.clear_runs, self.env.path("logs", "kx7_application.log")):
             if os.path.exists(path):
                 os.remove(path)
 
@@ -90,6 +90,7 @@ class FirmwareScreen(SharedEnvTestCase):
         self.assertEqual([(b.group(1), b.group(2)) for b in blocks], expected)
         self.assertEqual(blocks[0].group(3), "calculating")
         self.assertEqual(screens[-1], SUCCESS)
+        self.assertEqual(self.stubs.clear_count(), 1)  # looked up once for every screen
         con.wait_input()
         self.assertEqual(self.stubs.wait_started(), [STOPPED, "start"])
         self.leave(con)
