@@ -10,6 +10,7 @@
 #include "copy-state.h"
 #include "custom-strings.h"
 #include "field-map.h"
+#include "fw-upgrade.h"
 #include "kx7-logs.h"
 #include "menus.h"
 #include "paths.h"
@@ -30,6 +31,22 @@ const char *base_name(const char *path) {
 }
 
 int status_of(int result) { return result == -1 ? EXIT_NOT_FOUND : 0; }
+
+// Options followed by a value, which is never itself an option.
+bool takes_value(const char *arg) {
+  return !std::strcmp(arg, "--check-hex") || !std::strcmp(arg, "--upgrade") || !std::strcmp(arg, "--log") ||
+         !std::strcmp(arg, "--out");
+}
+
+// The command line asks for --check-hex, which needs no unit.
+bool wants_check_hex(int argc, char **argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg(argv[i], strnlen(argv[i], ARG_COMPARE_MAX));
+    if (arg == "--check-hex") return true;
+    if (takes_value(arg.c_str())) ++i;
+  }
+  return false;
+}
 
 // Image copy type, or -1 when the configuration cannot be read.
 int image_copy_type(_kx7info *info) {
@@ -83,6 +100,11 @@ void usage(const char *name) {
   std::fputs("    --log NAME\t Read one of the unit's logs and print its hex dump.\n", stdout);
   std::printf("\t\t NAME is one of %s.\n", script_log_names());
   std::fputs("    --out FILE\t With --log, write the dump into FILE instead.\n", stdout);
+  std::fputs("    --check-hex FILE Read and check a firmware HEX file without the unit: print\n", stdout);
+  std::fputs("\t\t its base address, data length and block count, or the first\n", stdout);
+  std::fputs("\t\t error (status 0, or 255).\n", stdout);
+  std::fputs("    --upgrade FILE Upgrade the unit's firmware from a HEX file (status 0 done,\n", stdout);
+  std::fputs("\t\t 1 cancelled, 255 failed). With -v, progress is printed.\n", stdout);
   std::exit(0);
 }
 
@@ -135,7 +157,13 @@ void parse_cmd_line(int argc, char **argv, _cmd_opts *opts) {
       opts->log = expect_log_name(argc, argv);
     else if (!std::strcmp(arg, "--out"))
       opts->out_path = expect_value(argc, argv, "--out");
-    else {
+    else if (!std::strcmp(arg, "--check-hex")) {
+      opts->check_hex = 1;
+      opts->check_hex_file = expect_value(argc, argv, "--check-hex");
+    } else if (!std::strcmp(arg, "--upgrade")) {
+      opts->upgrade = 1;
+      opts->upgrade_file = expect_value(argc, argv, "--upgrade");
+    } else {
       std::printf("Invalid argument %s\n", arg);
       usage(name);
     }
@@ -143,10 +171,15 @@ void parse_cmd_line(int argc, char **argv, _cmd_opts *opts) {
 }
 
 int execute_commands(_kx7info *info, const _cmd_opts *opts) {
-  if (opts->copy + opts->stop + opts->pause + opts->percent + opts->status + (opts->log != 0) > 1) {
+  if (opts->copy + opts->stop + opts->pause + opts->percent + opts->status + (opts->log != 0) + opts->check_hex +
+          opts->upgrade >
+      1) {
     if (opts->verbose) std::fputs("Only one of [--copy] [--stop] [--pause] [--percent] can be sent at once.\n", stdout);
     std::exit(EXIT_NOT_FOUND);
   }
+  if (opts->check_hex) std::exit(check_hex_command(opts->check_hex_file));
+  if (info == nullptr) std::exit(EXIT_NOT_FOUND);  // no unit was searched for (see console_main)
+  if (opts->upgrade) std::exit(upgrade_command(info, opts->upgrade_file, opts->verbose != 0));
   if (opts->copy) {
     if (opts->verbose) {
       sync_data(info);
@@ -211,6 +244,8 @@ int console_main(int argc, char **argv) {
                       "There's an error with your installation. Unable to find config file");
     return 1;
   }
+  // Checking a HEX file needs no unit: nothing is searched or sent.
+  if (argc > 1 && wants_check_hex(argc, argv)) return run_cmd_line_mode(nullptr, argc, argv);
   static _kx7info info;  // large; lives for the whole run
   if (kx7_find_adapter(&info) == -1) {
     std::fputs("Unable to find KX7 unit. Application will close.\n", stdout);

@@ -15,6 +15,10 @@ struct _cmd_opts {
   int32_t json;    // ... as one JSON object
   int32_t log;          // a device log to dump (log_id), 0 for none
   const char *out_path; // where --log writes, nullptr for standard output
+  int32_t check_hex;            // "--check-hex FILE": read and check a HEX file only
+  int32_t upgrade;              // "--upgrade FILE": upgrade the firmware without menus
+  const char *check_hex_file;
+  const char *upgrade_file;
 };
 
 int checkInstallDirectory();

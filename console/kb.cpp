@@ -12,6 +12,7 @@
 
 #include "general-functions.h"
 #include "product.h"
+#include "term-clear.h"
 
 namespace kx7 {
 
@@ -186,9 +187,7 @@ int get_single_char(int def) {
 }
 
 void clr_scr() {
-  char name[] = "clear";
-  char *const argv[] = {name, nullptr};
-  run_and_wait(argv);  // without "clear" the screen is just not cleared
+  write_clear_sequence();  // without "clear" the screen is just not cleared
 }
 
 void show_header() {

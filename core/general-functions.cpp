@@ -187,7 +187,10 @@ void kx7_mon_control(int start) {
   const pid_t pid = fork();
   if (pid == 0) {
     // The grandchild does the work; its parent ends at once, so the caller
-    // reaps that without waiting for the program and leaves no zombie.
+    // reaps that without waiting for the program and leaves no zombie. A
+    // session of its own keeps a started monitor alive when the caller's
+    // terminal goes away (the caller may be ending right now).
+    setsid();
     if (fork() == 0) {
       if (start)
         execlp("kx7mon", "kx7mon", static_cast<char *>(nullptr));

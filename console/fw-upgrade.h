@@ -1,0 +1,46 @@
+// The console's firmware upgrade: the Tools screen, its download offer,
+// and the command-line actions --check-hex and --upgrade.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "flash-upgrade.h"
+#include "kx7.h"
+
+namespace kx7 {
+
+// Tools "2. Firmware Upgrade".
+void fw_upgrade_screen(_kx7info *info);
+
+// True when path names an existing regular file; otherwise prints why and
+// waits for Enter.
+bool is_valid_file(const char *path);
+// Why path cannot be flashed ("" when it is a regular file), as printed.
+std::string file_problem(const char *path);
+
+// "    N% completed".
+void update_firmware_progress(int total, int done);
+// "    Time elapsed: m:ss   Time remaining: m:ss" for a progress report.
+std::string flash_time_line(const flash_progress &progress);
+// m:ss, or h:mm:ss from an hour on.
+std::string duration_text(int64_t ms);
+
+// What the screen shows and asks during an upgrade from path: a screen per
+// block, Esc with the cancel question, each failure with a wait for Enter.
+flash_callbacks console_flash_callbacks(const char *path);
+
+// Offers the current firmware from the FTP server; 0 with the local path of
+// the downloaded HEX file in path (size bytes), -1 when nothing was fetched.
+int get_fw_hex_file_from_ftp(_kx7info *info, char *path, size_t size);
+
+// Prints and logs how an upgrade ended; on success the closing text is
+// printed only when show_success is set.
+void report_upgrade_result(int result, bool unvalidated, bool show_success);
+
+// Command-line actions; each returns the exit status.
+int check_hex_command(const char *file);
+int upgrade_command(_kx7info *info, const char *file, bool verbose);
+
+}  // namespace kx7

@@ -1,0 +1,153 @@
+"""Support for the firmware tests: HEX files written by srec_cat, stand-ins
+for pkill and kx7mon first on PATH, and a real FTP server on loopback.
+
+    with Env() as env:
+        stubs = MonitorStubs(env)            # pkill and kx7mon record here
+        path, data = make_hex(env, 4096)     # srec_cat, 16-byte records
+        ...
+        assert stubs.lines() == ["pkill -9 kx7mon after 2", "start"]
+"""
+
+import os
+import random
+import shutil
+import socket
+import stat
+import subprocess
+import tempfile
+import time
+
+from console_io import CLEAR, install_clear_stub
+
+STUB_WAIT = 10.0
+# A port nothing listens on: bound once and released.
+_sock = socket.socket()
+_sock.bind(("127.0.0.1", 0))
+CLOSED_PORT = _sock.getsockname()[1]
+_sock.close()
+
+
+def _stub(bin_dir, name, body):
+    path = os.path.join(bin_dir, name)
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n" + body)
+    os.chmod(path, stat.S_IRWXU)
+
+
+class MonitorStubs:
+    """pkill and kx7mon stand-ins first on the programs' PATH. pkill waits a
+    little, then records how many buffers the unit had received by then: a
+    program that does not wait for pkill has sent more."""
+
+    def __init__(self, env, pkill_seconds=0.5):
+        install_clear_stub(env)  # makes the stub directory and puts it first
+        self.record = os.path.join(env.home, "monitor-record")
+        bin_dir = os.path.join(env.home, "stub-bin")
+        sim = os.environ["KX7SIM"]
+        _stub(bin_dir, "pkill",
+              "sleep %s\ncount=$('%s' ctl '%s' log count)\necho \"pkill $* after $count\" >> '%s'\n"
+              % (pkill_seconds, sim, env.sim_dir, self.record))
+        _stub(bin_dir, "kx7mon", "echo start >> '%s'\n" % self.record)
+        # "clear" as console_io has it, also counting how often it runs.
+        self.clear_runs = os.path.join(env.home, "clear-runs")
+        _stub(bin_dir, "clear", "printf '%%s' '%s'\necho run >> '%s'\n" % (CLEAR, self.clear_runs))
+        # The download offer fails at once unless a test serves files.
+        env.env["KX7_FTP_HOST"] = "127.0.0.1:%d" % CLOSED_PORT
+
+    def lines(self):
+        try:
+            with open(self.record) as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def clear_count(self):
+        try:
+            with open(self.clear_runs) as f:
+                return len(f.read().splitlines())
+        except FileNotFoundError:
+            return 0
+
+    def wait_started(self):
+        """The record once the monitor was started again (it is started
+        without being waited for)."""
+        deadline = time.monotonic() + STUB_WAIT
+        while "start" not in self.lines() and time.monotonic() < deadline:
+            time.sleep(0.02)
+        return self.lines()
+
+
+def make_hex(env, length, base=0, block=16, seed=1, name="fw_U.hex", crlf=False):
+    """A HEX file written by srec_cat in the home directory; returns its path
+    and the data bytes."""
+    data = bytes(random.Random(seed).getrandbits(8) for _ in range(length))
+    work = tempfile.mkdtemp(dir=env.home)
+    binary = os.path.join(work, "data.bin")
+    with open(binary, "wb") as f:
+        f.write(data)
+    path = os.path.join(env.home, name)
+    args = ["srec_cat", binary, "-binary", "-offset", str(base), "-o", path, "-intel",
+            "-Output_Block_Size", str(block)]
+    if crlf:
+        args.append("-crlf")
+    subprocess.run(args, check=True)
+    shutil.rmtree(work)
+    return path, data
+
+
+def sent(env):
+    """(command, sub-command) of every buffer the unit received."""
+    return [(r.cmd, r.sub) for r in env.received()]
+
+
+def flash_bytes(env, address, length):
+    out = b""
+    for at in range(0, length, 4096):
+        n = min(4096, length - at)
+        out += bytes(int(b, 16) for b in env.ctl("flash", "get", address + at, n).split())
+    return out
+
+
+class FtpServer:
+    """pyftpdlib serving ROOT on loopback for the firmware account."""
+
+    def __init__(self, env):
+        self.root = os.path.join(env.home, "ftp-root")
+        self.log = os.path.join(env.home, "ftp-log")
+        os.makedirs(self.root)
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "ftp_server.py")
+        self.proc = subprocess.Popen(["/usr/bin/python3", script, self.root, self.log],
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                     stdin=subprocess.DEVNULL, text=True)
+        self.port = int(self.proc.stdout.readline())
+        env.env["KX7_FTP_HOST"] = "127.0.0.1:%d" % self.port
+
+    def put(self, name, content):
+        if isinstance(content, str):
+            content = content.encode()
+        with open(os.path.join(self.root, name), "wb") as f:
+            f.write(content)
+
+    def events(self):
+        try:
+            with open(self.log) as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.proc.stdout.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False

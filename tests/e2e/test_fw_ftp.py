@@ -1,0 +1,181 @@
+"""The firmware screen's download offer against a real FTP server on
+loopback (pyftpdlib) through the real ftp client (tnftp): which information
+file is fetched, the offer, the download and upgrade, and every way the
+offer is skipped for the path prompt without a stale or partial file ever
+being offered or flashed."""
+
+import os
+import shutil
+import unittest
+
+from console_io import CLEAR, HEADER, MENU_PROMPT, Console
+from fw_support import FtpServer, MonitorStubs, flash_bytes, make_hex, sent
+from kx7env import Env
+
+TITLE = HEADER + "    Firmware Upgrade\n\n"
+OFFER = ("The system has determined that software version %s  is available for download on the "
+         "Orvane web site. Would you like to automatically download that file now? [Y/n]: ")
+PATH_PROMPT = ("    Enter the full path name of the hex file.\n    Example: ~/Documents/%s"
+               "    Press enter alone to abort upgrade\n\n")
+MIRVOX_TAIL = "Mirvox<version number>_U.hex.\n"
+CONFIRM = "    Are you sure you want to upgrade the firmware\n    from %s? [y/N]: "
+SUCCESS = (HEADER + "    Flash Upgrade Was Successful. You must power down your system\n"
+           "    and start up again for the change to take effect.\n")
+HEX_NAME = "Mirvox0110_U.hex"
+
+
+def info_text(name=HEX_NAME, version="1.10.2", size=0, end="\r\n"):
+    return end.join(["Mirvox KX7 firmware", "HexFileName", name, "UpgradeVersion", version,
+                     "HexFileDate", "03/14/2006", "HexFileSize", str(size)]) + end
+
+
+class Download(unittest.TestCase):
+
+    def setUp(self):
+        self.env = Env().__enter__()
+        self.addCleanup(self.env.close)
+        self.stubs = MonitorStubs(self.env)
+        self.server = FtpServer(self.env)
+        self.addCleanup(self.server.close)
+        self.hex_path, self.data = make_hex(self.env, 3000, block=32)
+        with open(self.hex_path, "rb") as f:
+            self.hex_bytes = f.read()
+
+    def firmware(self, name):
+        return self.env.path("firmware", name)
+
+    def open_screen(self, upto):
+        self.env.ctl("log", "clear")
+        con = Console(self.env)
+        con.screen(MENU_PROMPT)
+        con.keys("3\r")
+        con.screen(MENU_PROMPT)
+        con.keys("2\r")
+        return con, con.screen(upto)
+
+    def to_path_prompt_and_leave(self, con, before):
+        """The path prompt follows `before`; Enter alone leaves the screen."""
+        self.assertEqual(con.upto(PATH_PROMPT % MIRVOX_TAIL), before + PATH_PROMPT % MIRVOX_TAIL)
+        con.keys("\r")
+        con.screen(MENU_PROMPT)
+        con.keys("0\r")
+        con.screen(MENU_PROMPT)
+        con.keys("0\r")
+        con.finish()
+        self.assertTrue(all(cmd == 4 for cmd, _ in sent(self.env)))  # nothing but reads
+        self.assertEqual(self.stubs.lines(), [])
+
+    def firmware_dir_names(self):
+        return sorted(os.listdir(self.env.path("firmware")))
+
+    def test_enter_downloads_and_flashes(self):
+        self.server.put("MirvoxTxt.txt", info_text(size=len(self.hex_bytes)))
+        self.server.put(HEX_NAME, self.hex_bytes)
+        version = "1.10.2"
+        con, screen = self.open_screen(OFFER % version)
+        self.assertEqual(screen, TITLE + OFFER % version)
+        con.keys("\r")
+        local = self.firmware(HEX_NAME)
+        self.assertEqual(con.upto(CONFIRM % local),
+                         "\nLoading Upgrade File %s  from Orvane web site...\n    100%% completed\n" % HEX_NAME +
+                         CONFIRM % local)
+        con.keys("y")
+        con.upto(SUCCESS)
+        con.keys("\r")
+        con.screen(MENU_PROMPT)
+        self.assertEqual(self.server.events(),
+                         ["connect", "RETR MirvoxTxt.txt", "connect", "RETR " + HEX_NAME])
+        with open(local, "rb") as f:
+            self.assertEqual(f.read(), self.hex_bytes)
+        self.assertEqual(self.firmware_dir_names(), [HEX_NAME, "MirvoxTxt.txt"])  # no temporary files left
+        image = bytearray(self.data) + b"\xff" * (3072 - len(self.data))
+        image[80:88] = bytes.fromhex("00A7C31E5B90D2F4")
+        self.assertEqual(flash_bytes(self.env, 0, 3072), bytes(image))
+        self.assertEqual(sent(self.env)[-1], (1, 1))
+
+    def test_lf_info_and_n_goes_to_the_path_prompt(self):
+        self.server.put("MirvoxTxt.txt", info_text(version="1.10\x1b[2J.3\x07", end="\n"))
+        self.server.put(HEX_NAME, self.hex_bytes)
+        shown = OFFER % "1.10[2J.3"  # control characters are not printed
+        con, screen = self.open_screen(shown)
+        con.keys("n")
+        self.to_path_prompt_and_leave(con, "n\n")
+        self.assertEqual(self.server.events(), ["connect", "RETR MirvoxTxt.txt"])
+
+    def test_variant_15_fetches_its_own_file(self):
+        self.env.ctl("field", "variant", 15)
+        self.server.put("BayvokTxt.txt", info_text(version="2.0.1"))
+        con, _ = self.open_screen(OFFER % "2.0.1")
+        con.keys("N")
+        self.to_path_prompt_and_leave(con, "N\n")
+        self.assertEqual(self.server.events(), ["connect", "RETR BayvokTxt.txt"])
+
+    def test_array_type_without_a_file_fetches_nothing(self):
+        self.env.ctl("field", "array_type", 12)
+        self.server.put("MirvoxTxt.txt", info_text())
+        con, screen = self.open_screen(PATH_PROMPT % "\n")
+        self.assertEqual(screen, TITLE + PATH_PROMPT % "\n")
+        con.keys("\r")
+        con.screen(MENU_PROMPT)
+        self.assertEqual(self.server.events(), [])
+
+    def test_server_down_never_offers_stale_files(self):
+        os.makedirs(self.env.path("firmware"))
+        with open(self.firmware("MirvoxTxt.txt"), "w") as f:
+            f.write(info_text(version="0.9.9"))
+        shutil.copy(self.hex_path, self.firmware(HEX_NAME))
+        self.server.close()
+        con, screen = self.open_screen(PATH_PROMPT % MIRVOX_TAIL)
+        self.assertEqual(screen, TITLE + PATH_PROMPT % MIRVOX_TAIL)
+        con.keys("\r")
+        con.screen(MENU_PROMPT)
+        self.assertIn("get_file_from_ftp: Download of MirvoxTxt.txt failed: status 1.", self.env.app_log())
+        self.assertEqual(self.firmware_dir_names(), [HEX_NAME, "MirvoxTxt.txt"])
+
+    def test_missing_hex_on_the_server_keeps_the_old_file_unused(self):
+        old = b":00000001FF\n"
+        os.makedirs(self.env.path("firmware"))
+        with open(self.firmware(HEX_NAME), "wb") as f:
+            f.write(old)
+        self.server.put("MirvoxTxt.txt", info_text(size=len(self.hex_bytes)))
+        con, _ = self.open_screen(OFFER % "1.10.2")
+        con.keys("y")
+        self.to_path_prompt_and_leave(con, "y\n")
+        with open(self.firmware(HEX_NAME), "rb") as f:
+            self.assertEqual(f.read(), old)
+        self.assertEqual(self.firmware_dir_names(), [HEX_NAME, "MirvoxTxt.txt"])
+        self.assertIn("Download of %s failed: status 1." % HEX_NAME, self.env.app_log())
+
+    def test_short_download_is_not_used(self):
+        announced = len(self.hex_bytes) * 2
+        self.server.put("MirvoxTxt.txt", info_text(size=announced))
+        self.server.put(HEX_NAME, self.hex_bytes)
+        con, _ = self.open_screen(OFFER % "1.10.2")
+        con.keys("\r")
+        self.to_path_prompt_and_leave(
+            con, "\nLoading Upgrade File %s  from Orvane web site...\n    50%% completed\n" % HEX_NAME)
+        self.assertIn("Downloaded file %s is incomplete: %d of %d bytes." % (HEX_NAME, len(self.hex_bytes), announced),
+                      self.env.app_log())
+
+    def test_hostile_hex_file_names_are_refused(self):
+        self.server.put("evil.hex", self.hex_bytes)
+        for name in ("../evil.hex", "evil.hex\x1b[2J", "..", ""):
+            with self.subTest(name=name):
+                self.server.put("MirvoxTxt.txt", info_text(name=name))
+                events = len(self.server.events())
+                con, screen = self.open_screen(PATH_PROMPT % MIRVOX_TAIL)
+                self.assertEqual(screen, TITLE + PATH_PROMPT % MIRVOX_TAIL)  # no offer
+                con.keys("\r")
+                con.screen(MENU_PROMPT)
+                con.keys("0\r")
+                con.screen(MENU_PROMPT)
+                con.keys("0\r")
+                con.finish()
+                self.assertEqual(self.server.events()[events:], ["connect", "RETR MirvoxTxt.txt"])
+                self.assertIn("get_fw_hex_file_from_ftp: The firmware information file names no plain HEX "
+                              "file name; nothing fetched.", self.env.app_log())
+                os.remove(self.env.path("logs", "kx7_application.log"))
+
+
+if __name__ == "__main__":
+    unittest.main()
