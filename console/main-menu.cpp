@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "hw-info.h"
+#include "email-menu.h"
 #include "general-functions.h"
 #include "kb.h"
 #include "log-opts.h"
@@ -20,7 +21,6 @@ constexpr const char *SELECT_LOG_LINE = "    Please select one of the following 
 
 // Screens that come with later work.
 void firmware_upgrade_screen(_kx7info *) { show_not_available("Firmware Upgrade"); }
-void email_menu_screen(_kx7info *) { show_not_available("Email"); }
 
 // The Logs menu's entries 1 to 6 are the logs 0 to 5.
 template <log_id id>
@@ -55,7 +55,7 @@ void tools_menu(_kx7info *info) {
   static constexpr const char *lines[] = {
       "\t1. Restore All Factory Defaults\n", "\t2. Firmware Upgrade\n", "\t3. Email\n\n", "\t0. Exit\n"};
   static constexpr MenuItem items[] = {
-      {1, restore_all_factory_defaults}, {2, firmware_upgrade_screen}, {3, email_menu_screen}};
+      {1, restore_all_factory_defaults}, {2, firmware_upgrade_screen}, {3, email_menu}};
   run_menu({"    Tools\n", SELECT_OPTION_LINE, lines, MENU_PROMPT, items}, info);
 }
 

@@ -51,7 +51,6 @@ GROUP_MENUS = [
 # (sub-menu key, item key, the one line shown instead of the screen)
 NOT_YET = [
     ("3", "2", "Firmware Upgrade"),
-    ("3", "3", "Email"),
 ]
 
 
