@@ -54,14 +54,6 @@ int read_byte() {
   }
 }
 
-// Ctrl-C, or no more input, at a prompt: the program ends, leaving the
-// terminal as it was found.
-[[noreturn]] void quit_at_prompt() {
-  reset_kb_settings();
-  fflush(stdout);
-  std::exit(0);
-}
-
 // Waits for the next key at a prompt; never returns on Ctrl-C or end of input.
 int wait_prompt_key() {
   if (peek_char < 0) stdin_ready(-1);
@@ -91,6 +83,12 @@ void end_prompt() {
 }
 
 }  // namespace
+
+void quit_at_prompt() {
+  reset_kb_settings();
+  fflush(stdout);
+  std::exit(0);
+}
 
 int initialize_kb() {
   // Raw mode entered again before the saved settings were put back (the copy

@@ -16,5 +16,8 @@ int get_number(int def);
 int get_single_char(int def);
 void clr_scr();
 void show_header();
+// Ctrl-C, or no more input, at a prompt or question: the program ends with
+// status 0, leaving the terminal as it was found.
+[[noreturn]] void quit_at_prompt();
 
 }  // namespace kx7

@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <string>
 
+#include "email-opts.h"
+#include "email-send.h"
 #include "general-functions.h"
 #include "kb.h"
-#include "screen.h"
+#include "kx7-logs.h"
+#include "log-mail.h"
 
 namespace kx7 {
 
@@ -33,6 +36,37 @@ void report_read_failure(log_id id, int result) {
   else
     printf("\n    There is no information in %s\n", log_names[id]);
   wait_for_enter();
+}
+
+constexpr const char *CONSOLE_SOURCE = "KX7 console";
+
+struct mail_outcome {
+  int result;
+  const char *logged;   // application-log entry, or null
+  const char *printed;  // the user's message
+};
+
+constexpr mail_outcome MAIL_OUTCOMES[] = {
+    {LOG_MAIL_NO_OPTIONS, "Unable to read email options for sending log", "    Unable to read email options.\n"},
+    {LOG_MAIL_NO_FILE, "Unable to locate log file", "    Unable to locate log file.\n"},
+    {LOG_MAIL_NO_MEMORY, "Unable to allocate sufficient memory to send log file",
+     "    Unable to allocate sufficient memory to send log file.\n"},
+    {LOG_MAIL_UNREADABLE, "Unable to open log file", "    Unable to open log file.\n"},
+    {EMAIL_CONNECT_FAILED, nullptr, "    Unable to connect to server.\n"},
+    {EMAIL_SEND_FAILED, nullptr, "    Unable to send e-mail.\n"},
+};
+
+// Says why a log mail failed (the server's or the sending path's reason
+// too), and waits for Enter.
+void report_mail_failure(int result) {
+  for (const mail_outcome &o : MAIL_OUTCOMES) {
+    if (o.result != result) continue;
+    if (o.logged != nullptr) write_kx7_app_log(CONSOLE_SOURCE, o.logged);
+    fputs(o.printed, stdout);
+    if (result == EMAIL_CONNECT_FAILED || result == EMAIL_SEND_FAILED) printf("    %s\n", last_email_error());
+    wait_for_enter();
+    return;
+  }
 }
 
 }  // namespace
@@ -69,7 +103,17 @@ void view_log(_kx7info *info, log_id id) {
 
 void email_log(log_id id) {
   if (!valid_log_id(id)) return;
-  show_not_available("E-mail Log file");
+  _email_opts opts;
+  if (load_email_options(&opts) != 0) {
+    fputs("\n    Unable to load Email Options.\n", stdout);
+    wait_for_enter();
+    return;
+  }
+  printf("\n    Send log file \"%s\" to \"%s\" [Y/n]: ", log_file_names[id], opts.to_addr);
+  fflush(stdout);
+  if (!is_yes(get_single_char('y'))) return;
+  const int result = send_log_email(id);
+  if (result != 0) report_mail_failure(result);
 }
 
 void clear_log_file(log_id id) {

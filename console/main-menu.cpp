@@ -1,16 +1,16 @@
 // The main menu, its sub-menus and the about screen.
 #include <cstdio>
 
+#include "email-menu.h"
 #include "fw-upgrade.h"
-#include "hw-info.h"
 #include "general-functions.h"
+#include "hw-info.h"
 #include "kb.h"
 #include "log-opts.h"
 #include "menu-frame.h"
 #include "menus.h"
 #include "options.h"
 #include "product.h"
-#include "screen.h"
 #include "sync-data.h"
 
 namespace kx7 {
@@ -18,9 +18,6 @@ namespace kx7 {
 namespace {
 
 constexpr const char *SELECT_LOG_LINE = "    Please select one of the following logs: \n";
-
-// Screens that come with later work.
-void email_menu_screen(_kx7info *) { show_not_available("Email"); }
 
 // The Logs menu's entries 1 to 6 are the logs 0 to 5.
 template <log_id id>
@@ -55,7 +52,7 @@ void tools_menu(_kx7info *info) {
   static constexpr const char *lines[] = {
       "\t1. Restore All Factory Defaults\n", "\t2. Firmware Upgrade\n", "\t3. Email\n\n", "\t0. Exit\n"};
   static constexpr MenuItem items[] = {
-      {1, restore_all_factory_defaults}, {2, fw_upgrade_screen}, {3, email_menu_screen}};
+      {1, restore_all_factory_defaults}, {2, fw_upgrade_screen}, {3, email_menu}};
   run_menu({"    Tools\n", SELECT_OPTION_LINE, lines, MENU_PROMPT, items}, info);
 }
 

@@ -1,5 +1,5 @@
 """The console's menu frame: every menu's lines, moving between menus, the
-screens not available yet, the about screen, and the way into Sync Data."""
+the about screen, and the way into Sync Data."""
 
 import unittest
 
@@ -48,12 +48,6 @@ GROUP_MENUS = [
         "\t3. Rebuild Release Time\n", "\t4. Restore Defaults\n\n", "\t0. Exit\n"])),
 ]
 
-# (sub-menu key, item key, the one line shown instead of the screen)
-NOT_YET = [
-    ("3", "3", "Email"),
-]
-
-
 class MenuTest(SharedEnvTestCase):
 
     def start(self):
@@ -95,23 +89,6 @@ class MenuTest(SharedEnvTestCase):
                 self.assertEqual(con.screen(prompt), screen)
                 con.keys("\r")  # Enter is 0: back to the configure menu
                 self.assertEqual(con.screen(MENU_PROMPT), configure)
-
-    def test_screens_not_available_yet_wait_for_enter(self):
-        con = self.start()
-        for menu, item, name in NOT_YET:
-            with self.subTest(screen=name):
-                con.keys(menu + "\r")
-                sub = con.screen(MENU_PROMPT)
-                con.keys(item + "\r")
-                out = con.upto("not available yet.\n")
-                self.assertNotIn(CLEAR, out)
-                self.assertEqual(out.count("\n"), 2, out)  # the echoed answer, one line
-                self.assertIn(name, out)
-                con.wait_input()  # waits for Enter before the menu comes back
-                con.keys("\r")
-                self.assertEqual(con.screen(MENU_PROMPT), sub)
-                con.keys("0\r")
-                con.screen(MENU_PROMPT)
 
     def test_about_screen(self):
         con = self.start()
