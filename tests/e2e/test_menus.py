@@ -1,5 +1,5 @@
 """The console's menu frame: every menu's lines, moving between menus, the
-the about screen, and the way into Sync Data."""
+about screen, and the way into Sync Data."""
 
 import unittest
 
