@@ -10,6 +10,7 @@
 #include "copy-state.h"
 #include "custom-strings.h"
 #include "field-map.h"
+#include "kb.h"
 #include "kx7-logs.h"
 #include "menus.h"
 #include "paths.h"
@@ -28,6 +29,8 @@ const char *base_name(const char *path) {
 }
 
 int status_of(int result) { return result == -1 ? EXIT_NOT_FOUND : 0; }
+
+constexpr const char *UNREADABLE = "Unable to access KX7 unit.\n";
 
 // Image copy type, or -1 when the configuration cannot be read.
 int image_copy_type(_kx7info *info) {
@@ -111,12 +114,25 @@ int execute_commands(_kx7info *info, const _cmd_opts *opts) {
   }
   if (opts->stop) std::exit(status_of(rebuild_compare(info, RBLD_STOP)));
   if (opts->pause) {
-    if (image_copy_type(info) == cfg::COPY_FULL) std::exit(status_of(rebuild_compare(info, RBLD_PAUSE)));
+    const int type = image_copy_type(info);
+    // Unread, the copy may well be running: not pausing it is a failure.
+    if (type < 0) {
+      if (opts->verbose) std::fputs(UNREADABLE, stdout);
+      std::exit(EXIT_NOT_FOUND);
+    }
+    if (type == cfg::COPY_FULL) std::exit(status_of(rebuild_compare(info, RBLD_PAUSE)));
     return 0;
   }
   if (opts->percent) {
-    const int percent = read_copy_percent(info);
-    if (opts->verbose) std::printf("Current copy percent is %d\n", percent);
+    bool answered = false;
+    const int percent = read_copy_percent(info, &answered);
+    // Unread, the status stays 0 for scripts, but no number is shown for it.
+    if (opts->verbose) {
+      if (answered)
+        std::printf("Current copy percent is %d\n", percent);
+      else
+        std::fputs(UNREADABLE, stdout);
+    }
     std::exit(percent);
   }
   return 0;
@@ -129,6 +145,7 @@ int run_cmd_line_mode(_kx7info *info, int argc, char **argv) {
 }
 
 int console_main(int argc, char **argv) {
+  install_terminal_guard();
   if (!is_root_user()) {
     std::fputs("You must be logged in as root to run this application.\n", stdout);
     std::fflush(stdout);
