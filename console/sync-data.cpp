@@ -133,7 +133,8 @@ void report_copy_end(copy_end end) {
     case copy_end::running:
       return;
   }
-  if (write_app_config_file() != 0) write_kx7_app_log(SRC_END, "Unable to record the end of the copy in the config file");
+  if (write_app_config_file() != 0)
+    write_kx7_app_log(SRC_END, "Unable to record the end of the copy in the config file");
 }
 
 }  // namespace

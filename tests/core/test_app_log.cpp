@@ -327,8 +327,8 @@ TEST(AppLog, LineEndsInsideAnEntryAreEscaped) {
   // A mount point may hold a line end (\012 in the mount table).
   write_kx7_app_log("Serial\nPort", "open1 /mnt/a\nb/kx7cmd\r failed\n");
   const std::string text = read_text(home.log());
-  EXPECT_TRUE(std::regex_match(text, std::regex(std::string(STAMP) + R"(: Serial\\nPort: open1 /mnt/a\\nb/kx7cmd\\r failed\n\n\n)")))
-      << text;
+  const std::string escaped = R"(: Serial\\nPort: open1 /mnt/a\\nb/kx7cmd\\r failed\n\n\n)";
+  EXPECT_TRUE(std::regex_match(text, std::regex(std::string(STAMP) + escaped))) << text;
 }
 
 // A log over the limit in a few long lines: trimmed once to well under the
@@ -375,7 +375,8 @@ TEST(AppLogTrim, DirectoryAtTheLockNameStillTrims) {
   write_kx7_app_log("KX7 Console", "two");
   const std::string text = read_text(home.log());
   EXPECT_LE(text.size(), static_cast<size_t>(LOG_SIZE_LIMIT));
-  const std::string note = ": Application Log: " + lock.string() + " is not a regular file; the log's directory is locked instead\n\n";
+  const std::string note =
+      ": Application Log: " + lock.string() + " is not a regular file; the log's directory is locked instead\n\n";
   const size_t at = text.find(note);
   EXPECT_NE(at, std::string::npos) << text.substr(text.size() - 300);
   EXPECT_EQ(text.find(note, at + 1), std::string::npos) << "said more than once";

@@ -74,7 +74,8 @@ TEST_P(Transport, NoAnswerIsRetriedTwentyTimesAndNeverBecomesData) {
   }
   // One log line for the whole spell of silence, naming the unit's path.
   const std::string log = home_.app_log();
-  const std::string line = "send_command_kx7: no answer from " + std::string(info_.path) + " after 20 tries (command 4, sub-command 0)";
+  const std::string line =
+      "send_command_kx7: no answer from " + std::string(info_.path) + " after 20 tries (command 4, sub-command 0)";
   EXPECT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find("no answer from"), log.rfind("no answer from")) << log;
 }
