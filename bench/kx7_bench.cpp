@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+#include "kx7-internal.h"
+#include "kx7-logs.h"
 #include "kx7.h"
 #include "sim_process.h"
 
@@ -120,6 +122,80 @@ void BM_BareSerialRoundTrip(benchmark::State &state) {
   close(fd);
 }
 
+// What each serial exchange adds for its own safety: gathering the reply
+// through the check that it answers this request (sequence and echo), and
+// judging it.
+void BM_SerialReplyChecks(benchmark::State &state) {
+  unsigned char request[CMD_BUFF_ALLOC];
+  init_kx7_buffer(request);
+  request[hdr::CMD] = CMD_READ_BUFFER;
+  unsigned char reply[CMD_BUFF_SIZE];
+  std::memcpy(reply, request, sizeof reply);
+  reply[hdr::STATUS] = hdr::STATUS_DONE;
+  reply[hdr::ECHO_CMD] = CMD_READ_BUFFER;
+  serial_reply r;
+  for (auto _ : state) {
+    start_serial_reply(r, 768, key_of(request));
+    for (int at = 0; at < 768; at += 64) {  // as the line delivers it, in pieces
+      std::memcpy(r.bytes + r.have, reply + at, 64);
+      serial_reply_took(r, 64);
+    }
+    benchmark::DoNotOptimize(judge_reply(r.bytes, r.key));
+  }
+}
+
+// The flush of stale input before each frame, on the simulator's port.
+void BM_SerialFlush(benchmark::State &state) {
+  const int fd = open(world().sim.serial_device().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  for (auto _ : state) benchmark::DoNotOptimize(tcflush(fd, TCIFLUSH));
+  close(fd);
+}
+
+// One application-log entry, from open to close, into a log of a given
+// shape. The log is never reset between entries, so the rare entry that
+// trims it is counted at its share.
+void log_entries(benchmark::State &state, const std::string &initial, size_t reset_above) {
+  test::TempHome home("", "");
+  const std::string log = home.logs_dir() + "/kx7_application.log";
+  std::ofstream(log) << initial;
+  for (auto _ : state) {
+    write_kx7_app_log("Benchmark", "an entry of ordinary length, much like the ones the programs write");
+    if (reset_above > 0) {
+      struct stat st{};
+      if (stat(log.c_str(), &st) == 0 && static_cast<size_t>(st.st_size) > reset_above) {
+        state.PauseTiming();
+        std::ofstream(log, std::ios::trunc) << initial;
+        state.ResumeTiming();
+      }
+    }
+  }
+}
+
+void BM_AppLogEntrySmallLog(benchmark::State &state) { log_entries(state, "", 64 * 1024); }
+
+// Over the limit in a handful of 64 KiB lines: the shape that once made
+// every entry rewrite and force the whole log to disk.
+void BM_AppLogEntryAtLimitFewLongLines(benchmark::State &state) {
+  std::string lines;
+  while (lines.size() <= static_cast<size_t>(LOG_SIZE_LIMIT)) lines += std::string(64 * 1024 - 1, 'x') + "\n";
+  log_entries(state, lines, 0);
+}
+
+// For information: the one entry that trims such a log (copy of the kept
+// part and its flush to disk), the log put back over the limit each time.
+void BM_AppLogTrimmingEntry(benchmark::State &state) {
+  test::TempHome home("", "");
+  const std::string log = home.logs_dir() + "/kx7_application.log";
+  std::string lines;
+  while (lines.size() <= static_cast<size_t>(LOG_SIZE_LIMIT)) lines += std::string(64 * 1024 - 1, 'x') + "\n";
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::ofstream(log, std::ios::trunc) << lines;
+    state.ResumeTiming();
+    write_kx7_app_log("Benchmark", "the entry that trims");
+  }
+}
+
 void find_with_mounts(benchmark::State &state, const std::string &table) {
   const std::string file = world().home.path() + "/bench-mounts";
   std::ofstream(file) << table;
@@ -161,6 +237,11 @@ BENCHMARK(BM_ExchangeFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareFileSyscalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExchangeSerial)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareSerialRoundTrip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SerialReplyChecks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SerialFlush)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppLogEntrySmallLog)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppLogEntryAtLimitFewLongLines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppLogTrimmingEntry)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConsolePercentProcess)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiscoveryUnitOnFirstLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiscoveryUnitOnThirdLine)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(1);

@@ -33,6 +33,13 @@ def main():
           f"{file_x / bare:.2f}x (target <= 1.2x) {verdict(file_x <= 1.2 * bare)}")
     print(f"  serial exchange {ser_x:.0f} vs simulator round trip {ser_bare:.0f}: "
           f"host adds {ser_x - ser_bare:.0f} (target <= 2000) {verdict(ser_x - ser_bare <= 2000)}")
+    checks = m["BM_SerialReplyChecks"] + m["BM_SerialFlush"]
+    print(f"  serial reply checks {m['BM_SerialReplyChecks']:.2f} + flush before the frame "
+          f"{m['BM_SerialFlush']:.2f} = {checks:.2f} (target <= 20) {verdict(checks <= 20)}")
+    for name, what in (("BM_AppLogEntrySmallLog", "into a small log"),
+                       ("BM_AppLogEntryAtLimitFewLongLines", "into a log at the limit in few long lines")):
+        print(f"  application-log entry {what} {m[name]:.1f} (target < 1000) {verdict(m[name] < 1000)}")
+    print(f"  (the one entry in about a thousand that trims such a log: {m['BM_AppLogTrimmingEntry']:.0f})")
     own = proc - 2 * file_x  # the search's read and the progress read
     print(f"  kx7-console --percent {proc:.0f} of which its own {own:.0f} "
           f"(target <= 10000) {verdict(own <= 10000)}")

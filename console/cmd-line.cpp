@@ -11,6 +11,7 @@
 #include "custom-strings.h"
 #include "field-map.h"
 #include "fw-upgrade.h"
+#include "kb.h"
 #include "kx7-logs.h"
 #include "menus.h"
 #include "paths.h"
@@ -47,6 +48,7 @@ bool wants_check_hex(int argc, char **argv) {
   }
   return false;
 }
+constexpr const char *UNREADABLE = "Unable to access KX7 unit.\n";
 
 // Image copy type, or -1 when the configuration cannot be read.
 int image_copy_type(_kx7info *info) {
@@ -191,7 +193,13 @@ int execute_commands(_kx7info *info, const _cmd_opts *opts) {
   }
   if (opts->stop) std::exit(status_of(rebuild_compare(info, RBLD_STOP)));
   if (opts->pause) {
-    if (image_copy_type(info) == cfg::COPY_FULL) std::exit(status_of(rebuild_compare(info, RBLD_PAUSE)));
+    const int type = image_copy_type(info);
+    // Unread, the copy may well be running: not pausing it is a failure.
+    if (type < 0) {
+      if (opts->verbose) std::fputs(UNREADABLE, stdout);
+      std::exit(EXIT_NOT_FOUND);
+    }
+    if (type == cfg::COPY_FULL) std::exit(status_of(rebuild_compare(info, RBLD_PAUSE)));
     return 0;
   }
   if (opts->out_path != nullptr && opts->log == 0) {
@@ -205,7 +213,7 @@ int execute_commands(_kx7info *info, const _cmd_opts *opts) {
   }
   if (opts->status) {
     if (!read_unit_status(info)) {
-      std::fputs("Unable to access KX7 unit.\n", stdout);
+      std::fputs(UNREADABLE, stdout);
       std::exit(EXIT_NOT_FOUND);
     }
     const std::string text = opts->json ? unit_status_json(info) : unit_status_text(info);
@@ -214,8 +222,15 @@ int execute_commands(_kx7info *info, const _cmd_opts *opts) {
     std::exit(0);
   }
   if (opts->percent) {
-    const int percent = read_copy_percent(info);
-    if (opts->verbose) std::printf("Current copy percent is %d\n", percent);
+    bool answered = false;
+    const int percent = read_copy_percent(info, &answered);
+    // Unread, the status stays 0 for scripts, but no number is shown for it.
+    if (opts->verbose) {
+      if (answered)
+        std::printf("Current copy percent is %d\n", percent);
+      else
+        std::fputs(UNREADABLE, stdout);
+    }
     std::exit(percent);
   }
   return 0;
@@ -228,6 +243,7 @@ int run_cmd_line_mode(_kx7info *info, int argc, char **argv) {
 }
 
 int console_main(int argc, char **argv) {
+  install_terminal_guard();
   if (!is_root_user()) {
     std::fputs("You must be logged in as root to run this application.\n", stdout);
     std::fflush(stdout);

@@ -3,9 +3,11 @@
 #include "kb.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,11 +24,30 @@ termios original_sett{};  // the settings to put back when raw mode ends
 termios current_sett{};   // raw mode: no line editing, echo or signals
 int peek_char = -1;       // a key read by kb_hit and not yet taken
 bool raw_built = false;   // current_sett holds raw settings
-bool raw_applied = false; // the terminal is in raw mode now
+// The terminal is (about to be) in raw mode and original_sett holds the
+// settings to put back. Read by the signal handler; original_sett is only
+// written while this is 0.
+volatile sig_atomic_t raw_applied = 0;
+
+constexpr int GUARDED_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 constexpr int MAX_DIGITS = 3;
 
 bool apply(const termios &sett) { return tcsetattr(STDIN_FILENO, TCSANOW, &sett) == 0; }
+
+// Only async-signal-safe calls: tcsetattr, sigaction, raise.
+void restore_and_die(int sig) {
+  const int saved_errno = errno;
+  if (raw_applied) tcsetattr(STDIN_FILENO, TCSANOW, &original_sett);
+  struct sigaction dfl{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  // Blocked while this handler runs: delivered, with its default action,
+  // as soon as the handler returns.
+  raise(sig);
+  errno = saved_errno;
+}
 
 bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
@@ -54,11 +75,30 @@ int read_byte() {
   }
 }
 
-// Waits for the next key at a prompt; never returns on Ctrl-C or end of input.
+// Ctrl-\: the terminal's quit key, which raw mode delivers as a key. The
+// program ends by SIGQUIT as it would in line mode, with the terminal put
+// back by the signal's handler.
+[[noreturn]] void quit_by_signal() {
+  fflush(stdout);
+  reset_kb_settings();
+  signal(SIGQUIT, SIG_DFL);
+  raise(SIGQUIT);
+  std::abort();  // not reached: SIGQUIT's default action ends the program
+}
+
+// The keys that end the program wherever a key is read.
+void act_on_break_key(int c) {
+  if (c == KEY_CTRL_C) quit_at_prompt();
+  if (c == KEY_CTRL_BACKSLASH) quit_by_signal();
+}
+
+// Waits for the next key at a prompt; never returns on Ctrl-C, Ctrl-\ or
+// end of input.
 int wait_prompt_key() {
   if (peek_char < 0) stdin_ready(-1);
   const int c = read_ch();
-  if (c < 0 || c == KEY_CTRL_C) quit_at_prompt();
+  if (c < 0) quit_at_prompt();
+  act_on_break_key(c);
   return c;
 }
 
@@ -90,26 +130,42 @@ void quit_at_prompt() {
   std::exit(0);
 }
 
+void install_terminal_guard() {
+  struct sigaction sa{};
+  sa.sa_handler = restore_and_die;
+  sigemptyset(&sa.sa_mask);
+  // Raw mode is never entered or left half way through the handler.
+  for (int sig : GUARDED_SIGNALS) sigaddset(&sa.sa_mask, sig);
+  for (int sig : GUARDED_SIGNALS) sigaction(sig, &sa, nullptr);
+}
+
 int initialize_kb() {
   // Raw mode entered again before the saved settings were put back (the copy
   // screen polls for Esc outside a prompt): keep the settings saved before.
   if (!raw_applied) {
-    if (tcgetattr(STDIN_FILENO, &original_sett) != 0) return -10;
+    termios found{};
+    if (tcgetattr(STDIN_FILENO, &found) != 0) return -10;
+    original_sett = found;
     current_sett = original_sett;
     current_sett.c_lflag &= ~(ICANON | ECHO | ISIG);
     current_sett.c_cc[VMIN] = 1;
     current_sett.c_cc[VTIME] = 0;
     raw_built = true;
   }
+  // Marked before the terminal turns raw, so a signal arriving in between
+  // still puts the saved settings back.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  raw_applied = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   if (!apply(current_sett)) return -11;
-  raw_applied = true;
   return 0;
 }
 
 void reset_kb_settings() {
   if (!raw_built) return;  // nothing was saved
   apply(original_sett);
-  raw_applied = false;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  raw_applied = 0;
 }
 
 int kb_hit() {
@@ -149,6 +205,17 @@ int get_escape() {
   if (read_ch() != KEY_ESC) return 0;
   while (kb_hit()) read_ch();
   return 1;
+}
+
+int get_escape_or_break() {
+  while (kb_hit()) {
+    const int c = read_ch();
+    act_on_break_key(c);
+    if (c != KEY_ESC) continue;
+    while (kb_hit()) act_on_break_key(read_ch());
+    return 1;
+  }
+  return 0;
 }
 
 int get_number(int def) {

@@ -5,6 +5,12 @@ namespace kx7 {
 
 constexpr int KEY_ESC = 27;
 constexpr int KEY_CTRL_C = 3;
+constexpr int KEY_CTRL_BACKSLASH = 28;
+
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT put the saved terminal settings back
+// (when raw mode is in force) and then end the program by the signal, as
+// it would have ended without the handler. Installed once at start-up.
+void install_terminal_guard();
 
 int initialize_kb();
 void reset_kb_settings();
@@ -12,6 +18,9 @@ int kb_hit();
 int read_ch();
 void clean_kb_buff();
 int get_escape();
+// As get_escape, for a screen that polls for Esc between its own work (the
+// copy screen): Ctrl-C and Ctrl-\ end the program as they do at a prompt.
+int get_escape_or_break();
 int get_number(int def);
 int get_single_char(int def);
 void clr_scr();

@@ -28,6 +28,7 @@ namespace {
 constexpr const char *SRC_START = "KX7 Console";
 constexpr const char *SRC_END = "KX7 console";
 constexpr const char *SRC_DRIVE_FAILED = "Drive Failed During Rebuild";
+constexpr const char *NOT_ANSWERING = "    The KX7 unit is not answering; still trying...\n";
 constexpr int LINE_SIZE = 1000;
 
 struct copy_channels {
@@ -132,7 +133,8 @@ void report_copy_end(copy_end end) {
     case copy_end::running:
       return;
   }
-  write_app_config_file();
+  if (write_app_config_file() != 0)
+    write_kx7_app_log(SRC_END, "Unable to record the end of the copy in the config file");
 }
 
 }  // namespace
@@ -166,8 +168,12 @@ void sync_data(_kx7info *info) {
 void update_backup(_kx7info *info) {
   for (;;) {
     show_header();
+    // A poll without an answer is not an end: the unit may still be
+    // copying. Say so, stay open to Esc, and ask again.
     if (read_buffers(info, BUFF_ARRAY) != 0) {
+      fputs(NOT_ANSWERING, stdout);
       fflush(stdout);
+      check_cancel(info);
       copy_poll_pause();
       continue;
     }
@@ -186,7 +192,7 @@ void update_backup(_kx7info *info) {
 }
 
 void check_cancel(_kx7info *info) {
-  if (get_escape() != 1) return;
+  if (get_escape_or_break() != 1) return;
   // An unreadable or unknown copy type gets the block question: it offers
   // only stop, which every copy type understands.
   const bool full = read_buffers(info, BUFF_CONFIG) == 0 &&

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "data-file.h"
+#include "kx7-logs.h"
 #include "paths.h"
 
 namespace kx7 {
@@ -65,7 +66,14 @@ bool is_root_user() {
 int check_install_directory() {
   const std::string config = data_path(CONFIG_NAME);
   struct stat st{};
-  if (config.empty() || stat(config.c_str(), &st) != 0) return -1;
+  if (config.empty() || lstat(config.c_str(), &st) != 0) return -1;
+  // A link, FIFO or directory there is not the installation's file: reading
+  // or replacing it could block, or act on something else.
+  if (!S_ISREG(st.st_mode)) {
+    const std::string message = config + " is not a regular file";
+    write_kx7_app_log("Finding Install Directory", message.c_str());
+    return -1;
+  }
   return 0;
 }
 

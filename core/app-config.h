@@ -19,7 +19,8 @@ int read_last_image_time(int64_t *when);
 
 // USER is "root": the programs act on the whole machine's disks.
 bool is_root_user();
-// The installation's `config` file exists: 0, else -1.
+// The installation's `config` file exists as a regular file: 0, else -1
+// (a `config` that is something else is named in the application log).
 int check_install_directory();
 
 }  // namespace kx7

@@ -54,8 +54,10 @@ uint64_t get_sectors_total(const _kx7info *info) {
   return info != nullptr ? get_le64(info->reply_header + reply::SECTORS_TOTAL) : 0;
 }
 
-int read_copy_percent(_kx7info *info) {
-  if (read_buffers(info, BUFF_ARRAY) != 0) return 0;
+int read_copy_percent(_kx7info *info, bool *answered) {
+  const bool read = read_buffers(info, BUFF_ARRAY) == 0;
+  if (answered != nullptr) *answered = read;
+  if (!read) return 0;
   if (info->array_buff[arr::ARRAY_STATUS] != astat::REBUILD_IN_PROGRESS) return 0;
   return get_copy_percent_done(get_sectors_done(info), get_sectors_total(info));
 }

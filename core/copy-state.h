@@ -41,8 +41,8 @@ int get_copy_percent_done(uint64_t done, uint64_t total);
 uint64_t get_sectors_done(const _kx7info *info);
 uint64_t get_sectors_total(const _kx7info *info);
 // The share of a running copy now, from a fresh array read; 0 when the unit
-// cannot be read or no copy runs.
-int read_copy_percent(_kx7info *info);
+// cannot be read or no copy runs. *answered (when given) tells the two apart.
+int read_copy_percent(_kx7info *info, bool *answered = nullptr);
 // Gigabytes that `percent` of the array capacity stands for.
 double get_tot_gigs_to_copy(const _kx7info *info, int percent);
 // Present: block byte 0 non-zero and block byte 1 not the failed code.

@@ -28,18 +28,46 @@ struct free_deleter {
   void operator()(void *p) const { std::free(p); }
 };
 
-bool is_regular(int fd) {
+// A command file is used only when it is what this program would have
+// made: a regular file with no other name, owned by this user or by the
+// owner of the volume's mount point (on a FAT volume every file belongs to
+// the mount's owner). Anything else may lead the privileged command into
+// another file, or let another user read or change it between the write
+// and the unit's reading; it is logged by name, and left where it is.
+bool trusted(int fd, const std::string &name, const char *mount_point) {
   struct stat st{};
-  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (fstat(fd, &st) != 0) {
+    log_device_error(SOURCE, "%s: %s", name.c_str(), std::strerror(errno));
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    log_device_error(SOURCE, "%s is not a regular file; not used", name.c_str());
+    return false;
+  }
+  if (st.st_nlink > 1) {
+    log_device_error(SOURCE, "%s has %lu links (a hard link); not used", name.c_str(),
+                     static_cast<unsigned long>(st.st_nlink));
+    return false;
+  }
+  if (st.st_uid == geteuid()) return true;
+  struct stat dir{};
+  if (stat(mount_point, &dir) == 0 && st.st_uid == dir.st_uid) return true;
+  log_device_error(SOURCE, "%s belongs to user %lu; not used", name.c_str(), static_cast<unsigned long>(st.st_uid));
+  return false;
 }
 
-unique_fd open_command_file(const std::string &name, int extra_flags) {
-  unique_fd fd(open(name.c_str(), OPEN_FLAGS | extra_flags, CMD_FILE_MODE));
-  if (fd.valid() && !is_regular(fd.get())) {
-    errno = EINVAL;
-    return unique_fd();
+struct opened {
+  unique_fd fd;
+  bool refused = false;  // opened, but not a file to use (logged)
+};
+
+opened open_command_file(const std::string &name, const char *mount_point, int extra_flags) {
+  opened o{unique_fd(open(name.c_str(), OPEN_FLAGS | extra_flags, CMD_FILE_MODE))};
+  if (o.fd.valid() && !trusted(o.fd.get(), name, mount_point)) {
+    o.fd.reset();
+    o.refused = true;
   }
-  return fd;
+  return o;
 }
 
 bool write_all(int fd, const unsigned char *buf) {
@@ -47,8 +75,10 @@ bool write_all(int fd, const unsigned char *buf) {
 }
 
 // First write and the forced flush through every cache level.
-int write_and_flush(const std::string &name, const unsigned char *buf) {
-  unique_fd fd = open_command_file(name, O_CREAT);
+int write_and_flush(const std::string &name, const char *mount_point, const unsigned char *buf) {
+  opened o = open_command_file(name, mount_point, O_CREAT);
+  if (o.refused) return -1;
+  const unique_fd fd = std::move(o.fd);
   if (!fd.valid()) {
     log_device_error(SOURCE, "open1 %s, error is: %s", name.c_str(), std::strerror(errno));
     return -1;
@@ -66,23 +96,29 @@ int write_and_flush(const std::string &name, const unsigned char *buf) {
 
 // Second write with direct I/O, so the bytes reach the disk the unit watches.
 // O_DIRECT needs an aligned buffer; an unaligned one fails with EINVAL.
-void write_direct(const std::string &name, const unsigned char *buf) {
-  unique_fd fd = open_command_file(name, O_CREAT | O_DIRECT);
+// False when the file was replaced by one that must not be used.
+bool write_direct(const std::string &name, const char *mount_point, const unsigned char *buf) {
+  opened o = open_command_file(name, mount_point, O_CREAT | O_DIRECT);
+  if (o.refused) return false;
+  const unique_fd fd = std::move(o.fd);
   if (!fd.valid()) {
     log_device_error(SOURCE, "open2: %s", std::strerror(errno));
-    return;
+    return true;
   }
   std::unique_ptr<unsigned char, free_deleter> aligned(
       static_cast<unsigned char *>(std::aligned_alloc(DIRECT_IO_ALIGN, DIRECT_IO_ALIGN)));
-  if (!aligned) return;
+  if (!aligned) return true;
   std::memcpy(aligned.get(), buf, CMD_BUFF_SIZE);
   (void)!write(fd.get(), aligned.get(), CMD_BUFF_SIZE);
+  return true;
 }
 
 // Reads the reply over buf; -1 on a read error, 0 otherwise (also when the
 // file is gone, which leaves buf as written).
-int read_reply(const std::string &name, unsigned char *buf) {
-  unique_fd fd = open_command_file(name, 0);
+int read_reply(const std::string &name, const char *mount_point, unsigned char *buf) {
+  opened o = open_command_file(name, mount_point, 0);
+  if (o.refused) return -1;
+  const unique_fd fd = std::move(o.fd);
   if (!fd.valid()) return 0;
   if (read(fd.get(), buf, CMD_BUFF_SIZE) < 0) {
     log_device_error(SOURCE, "read: %s", std::strerror(errno));
@@ -94,16 +130,15 @@ int read_reply(const std::string &name, unsigned char *buf) {
 }  // namespace
 
 int send_command_kx7_file(_kx7info *info, unsigned char *buf) {
-  const unsigned char cmd = buf[hdr::CMD];
-  const unsigned char sub = buf[hdr::SUB];
+  const reply_key key = key_of(buf);
   const std::string name = command_file_path(info->path);
 
   errno = 0;
-  if (write_and_flush(name, buf) != 0) return -1;
-  write_direct(name, buf);
-  if (read_reply(name, buf) != 0) return -1;
+  if (write_and_flush(name, info->path, buf) != 0) return -1;
+  if (!write_direct(name, info->path, buf)) return -1;
+  if (read_reply(name, info->path, buf) != 0) return -1;
 
-  const int result = judge_reply(buf, cmd, sub);
+  const int result = judge_reply(buf, key);
   if (result != KX7_BUSY) unlink(name.c_str());
   return result;
 }

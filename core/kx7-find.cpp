@@ -55,6 +55,7 @@ bool search_serial(_kx7info *info) {
 void set_use_serial_only(int on) { use_serial_only = on; }
 
 int kx7_find_adapter(_kx7info *info) {
+  const quiet_unanswered probing;  // a silent volume is not the unit; no log line each
   std::memset(info->path, 0, sizeof info->path);
   std::memset(info->reply_header, 0, sizeof info->reply_header);
   std::memset(info->array_buff, 0, sizeof info->array_buff);

@@ -3,7 +3,9 @@
 // a sidecar lock file (the log itself is replaced by rename, so its own inode
 // cannot carry the lock); every program of the suite goes through here, so an
 // entry appended by one while another trims is never lost. No shell and no
-// helper programs: paths with blanks or shell characters are safe.
+// helper programs: paths with blanks or shell characters are safe. Every file
+// is opened as a regular file only, never through a link, never waiting on
+// a FIFO.
 #include "kx7-logs.h"
 
 #include <fcntl.h>
@@ -12,8 +14,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
+#include "data-file.h"
 #include "general-functions.h"
 #include "paths.h"
 #include "unique-fd.h"
@@ -23,17 +27,47 @@ namespace kx7 {
 namespace {
 
 constexpr size_t COPY_CHUNK = 65536;
+constexpr const char *LOG_SOURCE = "Application Log";
 
-// The exclusive lock on path + ".lock", held until the returned descriptor
-// closes; an invalid descriptor when it cannot be had.
-unique_fd lock_log(const std::string &path) {
-  const std::string lock_path = path + ".lock";
-  unique_fd fd(open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd.valid()) return fd;
-  while (flock(fd.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return unique_fd();
+// What was said already, so that it is said once and not with every entry.
+std::string lock_fallback_noted;  // the log whose lock name is taken
+std::string not_regular_shown;    // the log that is not a regular file
+
+struct log_lock {
+  unique_fd fd;
+  bool on_directory = false;  // the lock file's name is taken by something else
+};
+
+std::string parent_dir(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool flock_exclusive(int fd) {
+  while (flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return false;
   }
-  return fd;
+  return true;
+}
+
+// The exclusive lock on path + ".lock", held until the descriptor closes.
+// When something other than a regular file stands at that name (a
+// directory, a FIFO, a link), the log's directory is locked instead: every
+// program meets the same obstacle and so the same lock, and trimming goes
+// on. An invalid descriptor when no lock can be had.
+log_lock lock_log(const std::string &path) {
+  const std::string lock_path = path + ".lock";
+  log_lock lock;
+  lock.fd = open_data_file(lock_path, O_RDWR | O_CREAT, 0600);
+  if (!lock.fd.valid()) {
+    struct stat st{};
+    if (lstat(lock_path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return lock;
+    lock.fd = unique_fd(open(parent_dir(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    lock.on_directory = true;
+  }
+  if (lock.fd.valid() && !flock_exclusive(lock.fd.get())) lock.fd.reset();
+  return lock;
 }
 
 bool pread_full(int fd, char *buf, size_t len, off_t at) {
@@ -79,7 +113,40 @@ off_t find_tail_start(int fd, off_t size) {
   return 0;
 }
 
-// Copies from offset `from` to the end of `in` (whatever it holds by then).
+// The first line at or after `from` that begins an entry (not an empty
+// line), so that what is kept holds whole entries; `size` when none does.
+off_t find_entry_start(int fd, off_t from, off_t size) {
+  char buf[COPY_CHUNK];
+  bool after_line_end = from == 0;
+  off_t at = from > 0 ? from - 1 : 0;  // the byte before: is `from` a line start?
+  while (at < size) {
+    const off_t len = size - at > static_cast<off_t>(sizeof buf) ? static_cast<off_t>(sizeof buf) : size - at;
+    if (!pread_full(fd, buf, static_cast<size_t>(len), at)) return -1;
+    for (off_t i = 0; i < len; ++i) {
+      const off_t pos = at + i;
+      if (pos < from) {
+        after_line_end = buf[i] == '\n';
+        continue;
+      }
+      if (after_line_end && buf[i] != '\n') return pos;
+      after_line_end = buf[i] == '\n';
+    }
+    at += len;
+  }
+  return size;
+}
+
+// Where the kept part of an oversized log begins: the last LOG_KEEP_LINES
+// lines, or fewer when those would still be more than LOG_TRIM_TARGET
+// bytes. Keeping well under the limit means the next entries append
+// without trimming again.
+off_t find_keep_start(int fd, off_t size) {
+  const off_t by_lines = find_tail_start(fd, size);
+  if (by_lines < 0 || size - by_lines <= LOG_TRIM_TARGET) return by_lines;
+  return find_entry_start(fd, size - LOG_TRIM_TARGET, size);
+}
+
+// Copies from offset `from` to the end of `in`.
 bool copy_to_end(int in, off_t from, int out) {
   char buf[COPY_CHUNK];
   for (;;) {
@@ -92,18 +159,20 @@ bool copy_to_end(int in, off_t from, int out) {
   }
 }
 
-// Writes the kept tail to path + ".tmp1", forces it to disk and renames it
-// over the log, so the log is always either the old or the new whole file.
+// Writes the kept tail to a fresh scratch file beside the log, forces it to
+// disk and renames it over the log, so the log is always either the old or
+// the new whole file. The scratch file is created exclusively under a new
+// name, so nothing planted beside the log can be written through or block.
 void trim_locked(const std::string &path) {
-  unique_fd in(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  unique_fd in = open_data_file(path, O_RDONLY);
   if (!in.valid()) return;
   struct stat st;
-  if (fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= LOG_SIZE_LIMIT) return;
-  const off_t start = find_tail_start(in.get(), st.st_size);
+  if (fstat(in.get(), &st) != 0 || st.st_size <= LOG_SIZE_LIMIT) return;
+  const off_t start = find_keep_start(in.get(), st.st_size);
   if (start < 0) return;
 
-  const std::string scratch = path + ".tmp1";
-  unique_fd out(open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  std::string scratch = path + ".tmp1.XXXXXX";
+  unique_fd out(mkostemp(scratch.data(), O_CLOEXEC));
   if (!out.valid()) return;
   // Keep the log's owner and mode where allowed; else the scratch file's stay.
   [[maybe_unused]] const int owner_kept = fchown(out.get(), st.st_uid, st.st_gid);
@@ -116,36 +185,92 @@ void trim_locked(const std::string &path) {
   }
 }
 
-void append_text(const std::string &path, const std::string &text) {
-  unique_fd fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-  if (!fd.valid()) return;  // a missing logs directory loses the entry
-  write_full(fd.get(), text.data(), text.size());
+// Text as one line of the log: line ends inside it are written as \n and
+// \r, so no text (a mount point holding a line end, say) can break an
+// entry or forge one. Line ends that close a message are its own.
+void append_one_line(std::string &out, const char *text, bool keep_closing_line_ends) {
+  if (text == nullptr) return;
+  size_t len = 0;
+  while (text[len] != '\0') ++len;
+  size_t body = len;
+  if (keep_closing_line_ends)
+    while (body > 0 && (text[body - 1] == '\n' || text[body - 1] == '\r')) --body;
+  for (size_t i = 0; i < body; ++i) {
+    if (text[i] == '\n')
+      out += "\\n";
+    else if (text[i] == '\r')
+      out += "\\r";
+    else
+      out += text[i];
+  }
+  out.append(text + body, len - body);
+}
+
+void add_entry(std::string &out, const char *source, const char *message) {
+  out += get_current_log_date_time();
+  out += ": ";
+  append_one_line(out, source, false);
+  out += ": ";
+  append_one_line(out, message, true);
+  out += "\n\n";
+}
+
+// The log itself is not a regular file: nothing can be written to it, so
+// the only place left to say so is the program's error output.
+void show_log_not_regular(const std::string &path) {
+  if (not_regular_shown == path) return;
+  not_regular_shown = path;
+  const std::string line = "kx7: " + path + " is not a regular file; application log entries are not written\n";
+  write_full(STDERR_FILENO, line.data(), line.size());
+}
+
+// Appends the entries with one write, so that they are never interleaved
+// with another program's, even when no lock could be had. A short write
+// (a full disk) is cut back to where the entries began, so a torn entry
+// never runs into the next one; without the lock that is done only when
+// nothing was appended after it.
+void append_entries(const std::string &path, const std::string &text, bool locked) {
+  unique_fd fd = open_data_file(path, O_WRONLY | O_APPEND | O_CREAT, 0644);
+  if (!fd.valid()) {
+    if (errno == ELOOP || errno == EINVAL) show_log_not_regular(path);
+    return;  // a missing logs directory loses the entry
+  }
+  ssize_t n;
+  do {
+    n = write(fd.get(), text.data(), text.size());
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0 || static_cast<size_t>(n) == text.size()) return;
+  const off_t end = lseek(fd.get(), 0, SEEK_CUR);
+  if (end < n) return;
+  struct stat st{};
+  if (locked || (fstat(fd.get(), &st) == 0 && st.st_size == end)) {
+    [[maybe_unused]] const int cut = ftruncate(fd.get(), end - n);
+  }
 }
 
 }  // namespace
 
 void check_resize__log_file(const char *path) {
   if (path == nullptr || path[0] == '\0') return;
-  const unique_fd lock = lock_log(path);
+  const log_lock lock = lock_log(path);
   // Never trim unlocked: an entry appended meanwhile would be lost.
-  if (lock.valid()) trim_locked(path);
+  if (lock.fd.valid()) trim_locked(path);
 }
 
 void write_kx7_app_log(const char *source, const char *message) {
   const std::string path = data_path(LOGS_DIR_NAME, APP_LOG_NAME);
   if (path.empty()) return;
 
-  const unique_fd lock = lock_log(path);
-  if (lock.valid()) trim_locked(path);
-
-  std::string entry = get_current_log_date_time();
-  entry += ": ";
-  entry += source != nullptr ? source : "";
-  entry += ": ";
-  entry += message != nullptr ? message : "";
-  entry += "\n\n";
-  // One write with O_APPEND: the entry is never interleaved with another.
-  append_text(path, entry);
+  const log_lock lock = lock_log(path);
+  std::string entries;
+  if (lock.on_directory && lock_fallback_noted != path) {
+    lock_fallback_noted = path;
+    const std::string note = path + ".lock is not a regular file; the log's directory is locked instead";
+    add_entry(entries, LOG_SOURCE, note.c_str());
+  }
+  if (lock.fd.valid()) trim_locked(path);
+  add_entry(entries, source, message);
+  append_entries(path, entries, lock.fd.valid());
 }
 
 const char *format_log_date_time(const struct tm &t, char *out, size_t size) {

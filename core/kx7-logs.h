@@ -9,13 +9,21 @@ namespace kx7 {
 
 constexpr long LOG_SIZE_LIMIT = 1048576;  // bytes; larger logs are trimmed
 constexpr int LOG_KEEP_LINES = 10000;
+// A trimmed log keeps at most this much (its newest whole entries), so the
+// entries that follow a trim append without trimming again.
+constexpr long LOG_TRIM_TARGET = LOG_SIZE_LIMIT - LOG_SIZE_LIMIT / 8;
 constexpr size_t LOG_STAMP_SIZE = 49;     // at most 48 characters and the terminator
 
-// Appends "stamp: source: message" and an empty line to the application log.
-// Skipped silently without HOME or when the log cannot be opened.
+// Appends "stamp: source: message" and an empty line to the application log,
+// as one write; line ends inside the source or message are written as \n.
+// Skipped silently without HOME or when the log cannot be opened; a log
+// that is not a regular file is never written through (said once on
+// standard error).
 void write_kx7_app_log(const char *source, const char *message);
-// Cuts a log larger than LOG_SIZE_LIMIT to its last LOG_KEEP_LINES lines,
-// under the log's lock (path + ".lock") so no concurrent entry is lost.
+// Cuts a log larger than LOG_SIZE_LIMIT to its last LOG_KEEP_LINES lines, or
+// to its newest whole entries within LOG_TRIM_TARGET bytes when those lines
+// are longer, under the log's lock (path + ".lock", or the log's directory
+// when that name is taken by something else) so no concurrent entry is lost.
 void check_resize__log_file(const char *path);
 // Local time as the log's time stamp, in a static buffer.
 const char *get_current_log_date_time();

@@ -1,7 +1,8 @@
-// The retry loop over the two transports, and the reply judgement they share.
+// The retry loop over the two transports.
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "general-functions.h"
@@ -14,9 +15,14 @@ char error_message[ERROR_MESSAGE_SIZE];
 
 namespace {
 int device_error_logging = 1;
+bool quiet = false;           // discovery is probing volumes
+bool silence_logged = false;  // this spell of silence is in the log already
 }  // namespace
 
 void set_device_error_logging(int on) { device_error_logging = on != 0; }
+
+quiet_unanswered::quiet_unanswered() : was_(quiet) { quiet = true; }
+quiet_unanswered::~quiet_unanswered() { quiet = was_; }
 
 void log_device_error(const char *source, const char *fmt, ...) {
   va_list args;
@@ -26,24 +32,27 @@ void log_device_error(const char *source, const char *fmt, ...) {
   if (device_error_logging) write_kx7_app_log(source, error_message);
 }
 
-int judge_reply(const unsigned char *buf, unsigned char cmd, unsigned char sub) {
-  if (buf[hdr::STATUS] == hdr::STATUS_PENDING) return KX7_BUSY;
-  if (buf[hdr::STATUS] == hdr::STATUS_DONE && buf[hdr::ECHO_CMD] == cmd && buf[hdr::ECHO_SUB] == sub)
-    return 0;
-  return -1;
-}
-
 int send_command_kx7(_kx7info *info, unsigned char *buf) {
+  if (info->transport != TRANSPORT_FILE && info->transport != TRANSPORT_SERIAL) return -1;
+  // Each attempt sends the request as built, not the unanswered reply that
+  // the previous attempt left in buf.
+  unsigned char request[CMD_BUFF_SIZE];
+  std::memcpy(request, buf, sizeof request);
   for (int attempt = 0; attempt < SEND_ATTEMPTS; ++attempt) {
-    int result;
-    if (info->transport == TRANSPORT_FILE)
-      result = send_command_kx7_file(info, buf);
-    else if (info->transport == TRANSPORT_SERIAL)
-      result = send_command_kx7_serial_port(info, buf);
-    else
-      return -1;
-    if (result != KX7_BUSY) return result;
+    if (attempt > 0) std::memcpy(buf, request, sizeof request);
+    const int result = info->transport == TRANSPORT_FILE ? send_command_kx7_file(info, buf)
+                                                         : send_command_kx7_serial_port(info, buf);
+    if (result != KX7_BUSY) {
+      silence_logged = false;
+      return result;
+    }
     sleep_ms(RETRY_PAUSE_MS);
+  }
+  // One line for a spell of silence, however many exchanges it lasts.
+  if (!quiet && !silence_logged) {
+    log_device_error("send_command_kx7", "no answer from %s after %d tries (command %d, sub-command %d)",
+                     info->path, SEND_ATTEMPTS, request[hdr::CMD], request[hdr::SUB]);
+    silence_logged = true;
   }
   return KX7_BUSY;
 }

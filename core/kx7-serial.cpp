@@ -89,29 +89,47 @@ bool write_frame(int fd, const unsigned char *data, int len) {
   return true;
 }
 
-// Reads up to `want` bytes into buf, never past it; returns the count read.
-int read_reply(int fd, unsigned char *buf, int want) {
+enum class read_end { complete, timed_out, failed };
+
+// Gathers this exchange's reply until the deadline. A hung-up or failing
+// line ends the wait at once with one log line: it will not get better
+// within the exchange, and polling it would spin.
+read_end read_reply(int fd, const char *path, serial_reply &r) {
   const auto deadline = clock::now() + std::chrono::milliseconds(REPLY_WAIT_MS);
-  int total = 0;
-  while (total < want) {
+  while (!serial_reply_complete(r)) {
     const int wait = ms_left(deadline);
-    if (wait == 0) break;
+    if (wait == 0) return read_end::timed_out;
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, wait) <= 0) continue;
-    int waiting = 0;
-    if (ioctl(fd, FIONREAD, &waiting) != 0) {
-      log_device_error(SOURCE, "ioctl for bytes in input buffer: %s", std::strerror(errno));
-      waiting = want - total;
+    const int ready = poll(&p, 1, wait);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) {
+      log_device_error(SOURCE, "poll %s: %s", path, std::strerror(errno));
+      return read_end::failed;
     }
-    if (waiting <= 0) {
-      sleep_ms(1);  // readable without data (hang-up): do not spin
+    if (ready == 0) continue;
+    int waiting = 0;
+    const bool counted = ioctl(fd, FIONREAD, &waiting) == 0;
+    if (!counted || waiting <= 0) {
+      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        log_device_error(SOURCE, "%s hung up or failed (poll events 0x%x)", path, static_cast<unsigned>(p.revents));
+        return read_end::failed;
+      }
+      if (!counted) {
+        log_device_error(SOURCE, "ioctl for bytes in input buffer: %s", std::strerror(errno));
+        return read_end::failed;
+      }
+      sleep_ms(1);  // readable without data: do not spin
       continue;
     }
-    const int chunk = waiting < want - total ? waiting : want - total;
-    const ssize_t n = read(fd, buf + total, chunk);
-    if (n > 0) total += static_cast<int>(n);
+    const int room = serial_reply_room(r);
+    const ssize_t n = read(fd, r.bytes + r.have, waiting < room ? waiting : room);
+    if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      log_device_error(SOURCE, "read %s: %s", path, std::strerror(errno));
+      return read_end::failed;
+    }
+    if (n > 0) serial_reply_took(r, static_cast<int>(n));
   }
-  return total;
+  return read_end::complete;
 }
 }  // namespace
 
@@ -160,12 +178,19 @@ int send_command_kx7_serial_port(_kx7info *info, unsigned char *buf) {
     log_device_error(SOURCE, "write1: %s", std::strerror(errno));
     return -1;
   }
-  const int total = read_reply(fd.get(), buf, sz.receive);
-  if (total < sz.receive) {
-    log_device_error(SOURCE, "read count error: read_total = %d; recieve_size = %d", total, sz.receive);
+  serial_reply reply;
+  start_serial_reply(reply, sz.receive, key_of(buf));
+  const read_end end = read_reply(fd.get(), info->path, reply);
+  if (reply.dropped > 0)
+    log_device_error(SOURCE, "dropped %ld bytes that did not answer command %d sub-command %d", reply.dropped, cmd,
+                     sub);
+  if (end == read_end::failed) return -1;
+  if (end == read_end::timed_out) {
+    log_device_error(SOURCE, "read count error: read_total = %d; recieve_size = %d", reply.have, sz.receive);
     return -1;
   }
-  return judge_reply(buf, cmd, sub);
+  std::memcpy(buf, reply.bytes, static_cast<size_t>(reply.have));
+  return judge_reply(buf, reply.key);
 }
 
 }  // namespace kx7

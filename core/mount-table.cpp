@@ -1,6 +1,7 @@
 #include "mount-table.h"
 
 #include <sstream>
+#include <utility>
 
 namespace kx7 {
 
@@ -27,7 +28,9 @@ bool unit_candidate(const std::string &line, std::string &mount_point) {
   std::istringstream fields(line);
   std::string device, mount;
   if (!(fields >> device >> mount)) return false;
-  mount_point = decode_escapes(mount);
+  std::string decoded = decode_escapes(mount);
+  if (decoded.empty() || decoded[0] != '/' || decoded.find('\0') != std::string::npos) return false;
+  mount_point = std::move(decoded);
   return true;
 }
 

@@ -93,6 +93,23 @@ TEST_F(AppConfig, RefusesWhatIsNotARegularFile) {
   EXPECT_EQ(check_install_directory(), 0);
 }
 
+TEST_F(AppConfig, InstallationCheckNamesAConfigThatIsNotARegularFile) {
+  fs::create_directories(data_dir() / "logs");
+  ASSERT_EQ(mkfifo(config().c_str(), 0600), 0);
+  EXPECT_EQ(check_install_directory(), -1);
+  fs::remove(config());
+  std::ofstream(home_.path() / "target") << "LAST_IM_TM= \n";
+  fs::create_symlink(home_.path() / "target", config());
+  EXPECT_EQ(check_install_directory(), -1);
+  std::ifstream in(data_dir() / "logs" / "kx7_application.log");
+  std::stringstream log;
+  log << in.rdbuf();
+  const std::string line = ": Finding Install Directory: " + config().string() + " is not a regular file\n\n";
+  size_t count = 0;
+  for (size_t at = log.str().find(line); at != std::string::npos; at = log.str().find(line, at + 1)) ++count;
+  EXPECT_EQ(count, 2u) << log.str();
+}
+
 TEST(AppConfigChecks, RootIsTheUserNamedRoot) {
   {
     test::ScopedEnv user("USER", "root");

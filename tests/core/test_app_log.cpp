@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -222,17 +224,23 @@ TEST(AppLogTrim, OneByteOverKeepsLastLinesThenAppends) {
 }
 
 TEST(AppLogTrim, KeepsTailLinesOfAnyLogFile) {
+  const auto short_lines = numbered_lines(14000, 80);
   const auto many = numbered_lines(10001, 120);
   const auto few = numbered_lines(5000, 220);  // over the limit in fewer lines
   std::string unterminated = join(many);
   unterminated.pop_back();
+  const std::string kept_long = join(many, many.size() - 7645);
   const struct {
     const char *what;
     std::string before, expected;
   } cases[] = {
-      {"more lines than kept", join(many), join(many, 1)},
-      {"last line without line end", unterminated, join(many, 1).substr(0, join(many, 1).size() - 1)},
-      {"fewer lines than kept", join(few), join(few)},
+      // 10000 lines of 80 bytes fit well under the limit.
+      {"more lines than kept", join(short_lines), join(short_lines, 4000)},
+      // 10000 lines of 120 bytes would still be over it: the newest whole
+      // lines within LOG_TRIM_TARGET (917,504 bytes) are kept, 7645 of them.
+      {"long lines", join(many), kept_long},
+      {"last line without line end", unterminated, kept_long.substr(0, kept_long.size() - 1)},
+      {"fewer lines than kept", join(few), join(few, few.size() - 4170)},
       {"under the limit", join(numbered_lines(10500, 90)), join(numbered_lines(10500, 90))},
   };
   for (const auto &c : cases) {
@@ -247,7 +255,9 @@ TEST(AppLogTrim, KeepsTailLinesOfAnyLogFile) {
     EXPECT_EQ(st.st_mode & 07777, 0640u) << c.what;
     ASSERT_EQ(stat((log.string() + ".lock").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u) << c.what;
-    EXPECT_FALSE(fs::exists(log.string() + ".tmp1")) << c.what;
+    int entries = 0;
+    for ([[maybe_unused]] const auto &e : fs::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 2) << c.what << ": a scratch file was left behind";
   }
 }
 
@@ -307,6 +317,140 @@ TEST(AppLogTrim, ConcurrentEntriesSurviveTrims) {
   for (int i = 0; i < ENTRIES; ++i) {
     const std::string needle = ": child: entry " + std::to_string(i) + "\n\n";
     EXPECT_NE(text.find(needle), std::string::npos) << "lost entry " << i;
+  }
+}
+
+// ---- files that are not what they should be, full disks ------------------
+
+TEST(AppLog, LineEndsInsideAnEntryAreEscaped) {
+  TestHome home;
+  // A mount point may hold a line end (\012 in the mount table).
+  write_kx7_app_log("Serial\nPort", "open1 /mnt/a\nb/kx7cmd\r failed\n");
+  const std::string text = read_text(home.log());
+  const std::string escaped = R"(: Serial\\nPort: open1 /mnt/a\\nb/kx7cmd\\r failed\n\n\n)";
+  EXPECT_TRUE(std::regex_match(text, std::regex(std::string(STAMP) + escaped))) << text;
+}
+
+// A log over the limit in a few long lines: trimmed once to well under the
+// limit, after which entries are appended to the same file rather than the
+// whole log being rewritten and forced to disk for each.
+TEST(AppLogTrim, FewLongLinesAreTrimmedOnceNotOnEveryEntry) {
+  TestHome home;
+  write_text(home.log(), join(numbered_lines(300, 4000)));  // 1.2 MB
+  write_kx7_app_log("KX7 Console", "first");
+  struct stat first{};
+  ASSERT_EQ(stat(home.log().c_str(), &first), 0);
+  EXPECT_LE(first.st_size, LOG_TRIM_TARGET + 100);
+  for (int i = 0; i < 20; ++i) write_kx7_app_log("KX7 Console", "next");
+  struct stat later{};
+  ASSERT_EQ(stat(home.log().c_str(), &later), 0);
+  EXPECT_EQ(later.st_ino, first.st_ino) << "the log was rewritten again";
+  EXPECT_GT(later.st_size, first.st_size);
+}
+
+// Trimming by size keeps whole entries: the log still begins with one.
+TEST(AppLogTrim, SizeTrimKeepsWholeEntries) {
+  TestHome home;
+  std::string old;
+  for (int i = 0; i < 400; ++i)
+    old += "07/03/2007 1:00:00 PM: old: " + std::to_string(i) + " " + std::string(3000, 'x') + "\n\n";
+  write_text(home.log(), old);
+  write_kx7_app_log("KX7 Console", "new");
+  const std::string text = read_text(home.log());
+  EXPECT_LE(text.size(), static_cast<size_t>(LOG_TRIM_TARGET) + 100);
+  EXPECT_EQ(text.compare(0, 28, "07/03/2007 1:00:00 PM: old: "), 0) << text.substr(0, 40);
+  const size_t kept = text.rfind("\n\n", text.size() - 3) + 2;
+  EXPECT_EQ(old.compare(old.size() - kept, kept, text, 0, kept), 0);
+  EXPECT_TRUE(matches_entry(text.substr(kept), "KX7 Console", "new"));
+}
+
+// A directory at the lock's name must not stop trimming for good: the log's
+// directory is locked instead, and the log says so once.
+TEST(AppLogTrim, DirectoryAtTheLockNameStillTrims) {
+  TestHome home;
+  const fs::path lock = home.log().string() + ".lock";
+  fs::create_directory(lock);
+  write_text(home.log(), join(numbered_lines(14000, 80)));
+  write_kx7_app_log("KX7 Console", "one");
+  write_kx7_app_log("KX7 Console", "two");
+  const std::string text = read_text(home.log());
+  EXPECT_LE(text.size(), static_cast<size_t>(LOG_SIZE_LIMIT));
+  const std::string note =
+      ": Application Log: " + lock.string() + " is not a regular file; the log's directory is locked instead\n\n";
+  const size_t at = text.find(note);
+  EXPECT_NE(at, std::string::npos) << text.substr(text.size() - 300);
+  EXPECT_EQ(text.find(note, at + 1), std::string::npos) << "said more than once";
+  EXPECT_TRUE(text.ends_with(": KX7 Console: two\n\n"));
+  EXPECT_TRUE(fs::is_directory(lock));
+}
+
+// A full disk takes only part of an entry: that part is cut off again, so
+// the next entry starts on a line of its own.
+TEST(AppLog, ShortWriteIsCutBackToTheEntrysStart) {
+  TestHome home;
+  write_text(home.log(), "earlier\n\n");
+  fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit normal{};
+    getrlimit(RLIMIT_FSIZE, &normal);
+    rlimit full = normal;
+    full.rlim_cur = 9 + 20;  // room for 20 bytes of the entry
+    setrlimit(RLIMIT_FSIZE, &full);
+    write_kx7_app_log("KX7 Console", "torn by a full disk");
+    setrlimit(RLIMIT_FSIZE, &normal);
+    write_kx7_app_log("KX7 Console", "whole");
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string text = read_text(home.log());
+  EXPECT_TRUE(std::regex_match(text, std::regex("earlier\n\n" + std::string(STAMP) + ": KX7 Console: whole\n\n")))
+      << text;
+}
+
+// The log through a link is never written, nor replaced by trimming; the
+// program says so once on its error output.
+TEST(AppLog, LogThatIsALinkIsLeftAlone) {
+  TestHome home;
+  const fs::path target = home.root() / "elsewhere.log";
+  const std::string big = join(numbered_lines(14000, 80));
+  write_text(target, big);
+  fs::create_symlink(target, home.log());
+  testing::internal::CaptureStderr();
+  write_kx7_app_log("KX7 Console", "one");
+  write_kx7_app_log("KX7 Console", "two");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(fs::is_symlink(home.log()));
+  EXPECT_TRUE(read_text(target) == big);
+  EXPECT_EQ(err, "kx7: " + home.log().string() + " is not a regular file; application log entries are not written\n");
+}
+
+// A FIFO at the log's name (or at its lock's) never blocks the program.
+TEST(AppLog, FifoNeverBlocks) {
+  for (const char *suffix : {"", ".lock"}) {
+    TestHome home;
+    const std::string fifo = home.log().string() + suffix;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      alarm(60);  // a watchdog: a blocked child fails the test instead of hanging it
+      int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, STDERR_FILENO);
+      write_kx7_app_log("KX7 Console", "entry");
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "blocked: " << suffix;
+    struct stat st{};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -76,6 +77,57 @@ TEST_F(CommandFile, MissingVolumeIsLoggedAsOpenFailure) {
   std::snprintf(info_.path, sizeof info_.path, "%s/absent", volume_.c_str());
   EXPECT_EQ(send_once(), -1);
   EXPECT_NE(home_.app_log().find("open1 "), std::string::npos);
+}
+
+std::string read_text(const std::string &path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A command file planted before the program came is never written through:
+// a hard link would carry the command into the other file, another user's
+// file would let that user read or change it on its way to the unit. The
+// exchange fails with a line naming the file, and the file is left in place.
+TEST_F(CommandFile, PlantedHardLinkOrAnotherUsersFileIsNeverWrittenThrough) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  const std::string name = volume_ + "/kx7cmd";
+  const std::string other = home_.path() + "/other";
+  const struct {
+    const char *what;
+    bool hard_link;
+    uid_t owner;
+    std::string logged;
+  } cases[] = {
+      {"hard link", true, 0, name + " has 2 links (a hard link); not used"},
+      {"another user's file", false, 65534, name + " belongs to user 65534; not used"},
+  };
+  for (const auto &c : cases) {
+    { std::ofstream(other) << "keep me"; }
+    if (c.hard_link) {
+      ASSERT_EQ(link(other.c_str(), name.c_str()), 0);
+    } else {
+      std::filesystem::copy_file(other, name);
+      ASSERT_EQ(chown(name.c_str(), c.owner, c.owner), 0);
+      ASSERT_EQ(chmod(name.c_str(), 0666), 0);
+    }
+    EXPECT_EQ(send_once(), -1) << c.what;
+    EXPECT_EQ(read_text(name), "keep me") << c.what;
+    EXPECT_EQ(read_text(other), "keep me") << c.what;
+    EXPECT_NE(home_.app_log().find("send_command_kx7_file: " + c.logged), std::string::npos) << home_.app_log();
+    ASSERT_EQ(unlink(name.c_str()), 0) << c.what << ": the file was removed";
+  }
+}
+
+// On a FAT volume every file belongs to the mount's owner, whoever made it:
+// a file owned by the owner of the mount point is the program's own.
+TEST_F(CommandFile, FileOfTheMountPointsOwnerIsUsed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+  const std::string name = volume_ + "/kx7cmd";
+  { std::ofstream(name) << "left by an earlier attempt"; }
+  ASSERT_EQ(chown(volume_.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(send_once(), KX7_BUSY);  // written and read back; nobody answers
+  EXPECT_EQ(read_text(name).size(), 1024u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -63,6 +64,39 @@ TEST_F(FindAdapter, TriesDevLinesInOrderUntilOneAnswers) {
   EXPECT_STREQ(info_.path, sim_.volume().c_str());
   struct stat st{};
   EXPECT_EQ(stat((silent + "/kx7cmd").c_str(), &st), 0);  // tried first, no answer there
+  // Volumes that are not the unit are the search's daily bread: no log line.
+  EXPECT_EQ(home_.app_log().find("no answer"), std::string::npos) << home_.app_log();
+}
+
+// A volume whose command file is a planted hard link is skipped at once;
+// the file it leads to is untouched, and nothing is removed.
+TEST_F(FindAdapter, VolumeWithAPlantedHardLinkIsSkipped) {
+  const std::string trap = plain_dir("trap");
+  const std::string precious = home_.path() + "/precious";
+  { std::ofstream(precious) << "keep me"; }
+  ASSERT_EQ(link(precious.c_str(), (trap + "/kx7cmd").c_str()), 0);
+  write_mounts("/dev/sda1 " + trap + " ext4 rw 0 0\n/dev/kx7sim " + sim_.volume() + " fuse rw 0 0\n");
+  ASSERT_EQ(find(), 0);
+  EXPECT_STREQ(info_.path, sim_.volume().c_str());
+  std::ifstream in(precious);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "keep me");
+  struct stat st{};
+  EXPECT_EQ(stat((trap + "/kx7cmd").c_str(), &st), 0);
+  EXPECT_NE(home_.app_log().find(trap + "/kx7cmd has 2 links"), std::string::npos) << home_.app_log();
+}
+
+// Mount points that decode to a relative path are not tried; one holding a
+// line end is tried, and its line end is logged as \n.
+TEST_F(FindAdapter, OddMountPointsAreSkippedOrLoggedOnOneLine) {
+  const std::string dir = plain_dir("odd");
+  write_mounts("/dev/w relative ext4 rw 0 0\n/dev/v " + dir + "/no\\012such ext4 rw 0 0\n/dev/kx7sim " +
+               sim_.volume() + " fuse rw 0 0\n");
+  ASSERT_EQ(find(), 0);
+  EXPECT_STREQ(info_.path, sim_.volume().c_str());
+  const std::string log = home_.app_log();
+  EXPECT_NE(log.find(": send_command_kx7_file: open1 " + dir + "/no\\nsuch/kx7cmd, error is: "), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("relative"), std::string::npos) << log;
 }
 
 TEST_F(FindAdapter, SerialPortsAfterMounts) {

@@ -20,6 +20,13 @@ TEST(MountTable, CandidatesAndMountPoints) {
       {"/dev/sdb1", false, ""},  // no mount point field
       {"", false, ""},
       {"/dev/x /a\\04 ext4", true, "/a\\04"},  // truncated escape kept as text
+      {"/dev/sdc1 /mnt/two\\012lines ext4 rw 0 0", true, "/mnt/two\nlines"},
+      // Unusable mount points: the command file would land in the root or
+      // the working directory, or its name would be cut at the NUL.
+      {"/dev/w \\000 ext4 rw 0 0", false, ""},
+      {"/dev/w /mnt/a\\000b ext4 rw 0 0", false, ""},
+      {"/dev/w relative ext4 rw 0 0", false, ""},
+      {"/dev/w \\057 ext4 rw 0 0", true, "/"},
   };
   for (const Case &c : cases) {
     std::string mount;
@@ -28,6 +35,13 @@ TEST(MountTable, CandidatesAndMountPoints) {
       EXPECT_EQ(mount, c.mount) << c.line;
     }
   }
+}
+
+TEST(MountTable, RawNulInTheMountPointIsSkipped) {
+  std::string mount = "untouched";
+  EXPECT_FALSE(unit_candidate(std::string("/dev/w /mnt/a\0b ext4 rw 0 0", 27), mount));
+  EXPECT_FALSE(unit_candidate(std::string("/dev/w \0 ext4 rw 0 0", 21), mount));
+  EXPECT_EQ(mount, "untouched");
 }
 
 TEST(MountTable, VeryLongLineIsHandled) {

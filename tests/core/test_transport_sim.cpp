@@ -1,9 +1,13 @@
 // The device link against the simulator, over both transports.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "field-map.h"
 #include "kx7.h"
@@ -68,6 +72,12 @@ TEST_P(Transport, NoAnswerIsRetriedTwentyTimesAndNeverBecomesData) {
   if (is_file()) {
     EXPECT_TRUE(exists(cmd_file()));  // left for the next attempt to overwrite
   }
+  // One log line for the whole spell of silence, naming the unit's path.
+  const std::string log = home_.app_log();
+  const std::string line =
+      "send_command_kx7: no answer from " + std::string(info_.path) + " after 20 tries (command 4, sub-command 0)";
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find("no answer from"), log.rfind("no answer from")) << log;
 }
 
 TEST_P(Transport, AnswerAfterSomeRetriesSucceeds) {
@@ -200,6 +210,69 @@ TEST(FileTransport, SelectChannelAndFirmwareCommandBytes) {
   const unsigned char addr[] = {0x00, 0x02, 0x00, 0x01};  // 0x1000200
   EXPECT_EQ(0, std::memcmp(flash.data() + hdr::FLASH_ADDR, addr, 4));
   EXPECT_EQ(flash[DATA_OFFSET], 0xFF);
+}
+
+// A reply that arrives after its exchange gave up is still on the line when
+// the next exchange starts: it must be thrown away, not taken for the next
+// exchange's answer (here, the configuration as it was before a change).
+TEST_F(SerialOnly, LateReplyToAnEarlierExchangeIsThrownAway) {
+  // Longer than the 5-second wait for a reply, so the answer comes during the
+  // next exchange; not by more than a second, or kx7sim drops the next frame
+  // that waits behind it.
+  sim_.ctl("fault slow 5600");
+  EXPECT_EQ(read_buffers(&info_, BUFF_CONFIG), -1);
+  sim_.ctl("fault clear");
+  sim_.ctl("field copy_percent 50");
+  ASSERT_EQ(read_buffers(&info_, BUFF_CONFIG), 0) << home_.app_log();
+  EXPECT_EQ(info_.config_buff[cfg::COPY_PERCENT], 50);
+  const auto got = sim_.received();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(info_.reply_header[hdr::SEQ_LO] | info_.reply_header[hdr::SEQ_HI] << 8, got[1].seq);
+  EXPECT_NE(home_.app_log().find("send_command_kx7_serial_port: dropped 768 bytes that did not answer command 4 "
+                                 "sub-command 0"),
+            std::string::npos)
+      << home_.app_log();
+}
+
+int count_of(const std::string &text, const std::string &what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A serial line whose other end went away (an unplugged adapter) ends the
+// exchange at once with one log line, instead of polling it for seconds.
+TEST(SerialLine, HangUpFailsTheExchangeAtOnce) {
+  test::TempHome home("", "");
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  static _kx7info info;
+  info.transport = TRANSPORT_SERIAL;
+  ASSERT_EQ(ttyname_r(slave, info.path, sizeof info.path), 0);
+  close(slave);
+  std::thread far_end([master] {
+    pollfd p{master, POLLIN, 0};
+    poll(&p, 1, 10000);  // the frame has been sent
+    close(master);
+  });
+  EXPECT_EQ(read_buffers(&info, BUFF_CONFIG), -1);
+  far_end.join();
+  const std::string log = home.app_log();
+  EXPECT_EQ(count_of(log, "send_command_kx7_serial_port: " + std::string(info.path) + " hung up or failed"), 1)
+      << log;
+  EXPECT_EQ(count_of(log, "read count error"), 0) << log;
+}
+
+// A "port" that is no terminal at all: the byte count cannot be asked for,
+// which fails the exchange at once with one log line.
+TEST(SerialLine, FailingByteCountFailsTheExchangeAtOnce) {
+  test::TempHome home("", "");
+  static _kx7info info;
+  info.transport = TRANSPORT_SERIAL;
+  std::snprintf(info.path, sizeof info.path, "/dev/null");
+  EXPECT_EQ(read_buffers(&info, BUFF_CONFIG), -1);
+  EXPECT_EQ(count_of(home.app_log(), "ioctl for bytes in input buffer: "), 1) << home.app_log();
 }
 
 }  // namespace

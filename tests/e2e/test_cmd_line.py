@@ -128,6 +128,14 @@ class Options(SharedEnvTestCase):
                 self.assertEqual(self.run_cli("-v", "--percent"),
                                  (percent, "Current copy percent is %d\n" % percent))
 
+    def test_percent_when_the_unit_does_not_answer(self):
+        # The search is answered; the progress read never is.
+        for args, expected in [(["--percent"], (0, "")),
+                               (["-v", "--percent"], (0, "Unable to access KX7 unit.\n"))]:
+            with self.subTest(args=args):
+                self.env.ctl("fault", "noanswer", 20, "only", 4, 2)
+                self.assertEqual(self.run_cli(*args), expected)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -4,9 +4,12 @@ reports, the application log and the config file, and the ways in
 ("-v --copy", the main menu, a copy already running at start-up)."""
 
 import re
+import signal
 import termios
 import time
 import unittest
+
+import pexpect
 
 from console_io import CLEAR, HEADER, MENU_PROMPT, Console
 from kx7env import Env
@@ -27,6 +30,7 @@ STOPPED = "\r    Mirror Copy Stopped By User.\n"
 RUNNING_LINE = "    Press 'Esc' to cancel.\n"
 PROGRESS_END = "of total capacity).\n\n\r"
 END_TEXTS = ("Completed Succesfully", "Stopped By User", "Failed During Rebuild")
+NOT_ANSWERING = "    The KX7 unit is not answering; still trying...\n"
 
 START = ("KX7 Console", "Started Mirror Copy from Ch 1 to Ch 2")
 AGREED = ("KX7 Console", "User agreed to copy less than 100%.")
@@ -345,6 +349,67 @@ class CopyScreenTest(unittest.TestCase):
                 self.assertFalse(any(t in rest for t in END_TEXTS), rest)
                 self.assertEqual(log_entries(self.env), [START])
                 self.assertEqual(read_config(self.env), UNTOUCHED_CONFIG)
+
+    # -- a unit that stops answering ------------------------------------------
+    def test_unanswered_polls_are_not_an_end(self):
+        before = int(time.time())
+        con = self.console("-v", "--copy")
+        self.reach_progress(con)
+        self.env.ctl("fault", "noanswer", 0, "only", 4, 2)  # every array read, until cleared
+        self.assertEqual(con.screen(NOT_ANSWERING), HEADER + NOT_ANSWERING)
+        # The unit finishes meanwhile; the screen cannot know and keeps asking.
+        self.env.ctl("copy", "complete")
+        con.screen(NOT_ANSWERING)
+        self.assertTrue(con.child.isalive())
+        self.assertEqual(read_config(self.env), UNTOUCHED_CONFIG)
+        # Esc is still answered while the unit is silent.
+        con.child.send("\x1b")
+        con.upto(FULL_QUESTION)
+        con.keys("\r")  # continue
+        con.upto(NOT_ANSWERING)
+        self.assertEqual(rebuild_subs(self.env), [2])
+        self.env.ctl("fault", "clear")
+        self.finish_after_enter(con, COMPLETED)
+        self.assert_config_time(before)
+        entries = log_entries(self.env)
+        self.assertEqual([e for e in entries if e[0] != "send_command_kx7"], [START, DONE])
+        # One line per spell of silence: the Esc question's answered read
+        # split the silence in two.
+        silence = [e for e in entries if e[0] == "send_command_kx7"]
+        self.assertEqual(len(silence), 2, entries)
+        self.assertTrue(all(m.startswith("no answer from ") for _, m in silence), silence)
+
+    def test_break_keys_in_the_copy_screen(self):
+        # Ctrl-C ends the program as at a prompt; Ctrl-\ as the terminal's
+        # quit key. Both put the terminal back, also while the unit is silent.
+        cases = [("\x03", 0, None, False), ("\x1c", None, signal.SIGQUIT, False),
+                 ("\x03", 0, None, True)]
+        for key, status, sig, silent in cases:
+            with self.subTest(key=key, silent=silent):
+                self.renew()
+                con = self.console()
+                con.upto(MENU_PROMPT)
+                con.keys("4\r")  # a line-mode screen, to read the saved settings
+                con.keys("1\r")
+                con.wait_input()
+                saved = con.termios()
+                con.keys("\r")
+                con.keys("0\r")
+                con.upto(MENU_PROMPT)
+                self.copy_running()
+                con.keys("2\r")
+                self.reach_progress(con)
+                if silent:
+                    self.env.ctl("fault", "noanswer", 0, "only", 4, 2)
+                    con.upto(NOT_ANSWERING)
+                con.child.send(key)
+                con.child.expect(pexpect.EOF)
+                con.child.wait()
+                self.assertEqual(con.child.exitstatus, status)
+                self.assertEqual(con.child.signalstatus, sig)
+                self.assertEqual(con.termios(), saved)
+                self.assertEqual(read_config(self.env), UNTOUCHED_CONFIG)
+                self.assertEqual(rebuild_subs(self.env), [])
 
     # -- start-up ------------------------------------------------------------
     def test_copy_running_at_start_up_comes_before_the_menu(self):

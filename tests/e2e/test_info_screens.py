@@ -116,10 +116,12 @@ class InfoScreensTest(SharedEnvTestCase):
 
     def test_read_failures_keep_the_menu_and_wait_for_enter(self):
         con = open_view_menu(self.env)
-        for item, line in (("1", "    Error reading array buffer.\n"),
-                           ("2", "    Error reading config buffer.\n")):
-            with self.subTest(item=item):
-                self.env.ctl("fault", "refuse", 5, 1)
+        for item, line, fault in (("1", "    Error reading array buffer.\n", ("refuse", 5, 1)),
+                                  ("2", "    Error reading config buffer.\n", ("refuse", 5, 1)),
+                                  ("1", "    Error reading array buffer.\n", ("noanswer", 20)),
+                                  ("2", "    Error reading config buffer.\n", ("noanswer", 20))):
+            with self.subTest(item=item, fault=fault[0]):
+                self.env.ctl("fault", *fault)
                 con.keys(item + "\r")
                 out = con.upto(line)
                 self.assertEqual(out, item + "\n" + line)  # no clear: the menu stays above

@@ -1,6 +1,7 @@
 """The console's keyboard layer: number and letter answers, Ctrl-C and the
 end of input at a prompt, and waiting for a key without spinning."""
 
+import signal
 import termios
 import unittest
 
@@ -67,25 +68,27 @@ class KeyboardTest(SharedEnvTestCase):
                          "Y\n    Startup Options reset to factory default values\n")
 
     def test_ctrl_c_at_a_prompt_ends_and_restores_the_terminal(self):
-        # At a number prompt and at a letter prompt.
+        # At a number prompt and at a letter prompt; Ctrl-C ends with status
+        # 0, Ctrl-\ by SIGQUIT as in line mode.
         for name, keys, prompt in (("number", ["1\r"], MENU_PROMPT),
                                    ("letter", ["1\r", "1\r", "5\r"], STARTUP_QUESTION)):
-            with self.subTest(prompt=name):
-                con = self.console_at("4\r", "1\r")  # the array screen waits in line mode
-                self.assertEqual(con.wait_input(), "read")
-                saved = con.termios()
-                self.assertEqual(saved[3] & CANONICAL, CANONICAL)
-                con.keys("\r")
-                con.keys("0\r")
-                for key in keys:
+            for key, status, sig in (("\x03", 0, None), ("\x1c", None, signal.SIGQUIT)):
+                with self.subTest(prompt=name, key=key):
+                    con = self.console_at("4\r", "1\r")  # the array screen waits in line mode
+                    self.assertEqual(con.wait_input(), "read")
+                    saved = con.termios()
+                    self.assertEqual(saved[3] & CANONICAL, CANONICAL)
+                    con.keys("\r")
+                    con.keys("0\r")
+                    for k in keys:
+                        con.keys(k)
+                    con.upto(prompt)
+                    self.assertEqual(con.wait_input(), "poll")
+                    self.assertEqual(con.termios()[3] & CANONICAL, 0)  # raw at the prompt
                     con.keys(key)
-                con.upto(prompt)
-                self.assertEqual(con.wait_input(), "poll")
-                self.assertEqual(con.termios()[3] & CANONICAL, 0)  # raw at the prompt
-                con.keys("\x03")
-                status, _ = con.finish()
-                self.assertEqual(status, 0)
-                self.assertEqual(con.termios(), saved)
+                    self.assertEqual(con.finish()[0], status)
+                    self.assertEqual(con.child.signalstatus, sig)
+                    self.assertEqual(con.termios(), saved)
 
     def test_end_of_input_at_a_prompt_ends_the_program(self):
         status, out = self.env.run_console(stdin="", timeout=60)

@@ -225,6 +225,27 @@ class OptionsTest(SharedEnvTestCase):
             con.keys("\r")
             self.leave(con, menu, STARTUP)
 
+    def test_unanswered_reads_write_nothing(self):
+        # The unit never answers the read (every retry): the menu says so,
+        # offers nothing and writes nothing; the unit keeps its settings.
+        # (group, item, read that goes unanswered)
+        cases = [(STARTUP, "1", (4, 0)), (BUZZER, "2", (4, 0)), (RAID, "1", (4, 0)), (RAID, "1", (4, 2))]
+        for group, item, (cmd, sub) in cases:
+            with self.subTest(item=item, read=(cmd, sub)):
+                self.fresh_unit()
+                before = self.config()
+                con, menu = self.open_group(group)
+                self.env.ctl("fault", "noanswer", 20, "only", cmd, sub)
+                con.keys(item + "\r")
+                out = con.upto("Error reading current configuration\n")
+                self.assertNotIn("Enter ", out)  # no choice offered
+                con.keys("\r")
+                self.leave(con, menu, group)
+                self.assertEqual(self.sent(CMD_WRITE), [])
+                self.assertEqual(self.config(), before)
+                self.assertEqual(sum(r.outcome == "noanswer" for r in self.env.received()), 20)
+                self.assertIn(": send_command_kx7: no answer from ", self.env.app_log())
+
 
 if __name__ == "__main__":
     unittest.main()

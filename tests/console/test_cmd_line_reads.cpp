@@ -1,0 +1,36 @@
+// Command-line actions whose read the unit never answers: nothing is sent,
+// and a pause that was not sent is not reported as done.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "cmd-line.h"
+#include "kx7.h"
+#include "sim_process.h"
+
+namespace kx7 {
+namespace {
+
+TEST(CommandLine, PauseWithAnUnansweredConfigurationReadFails) {
+  test::SimProcess sim;
+  test::TempHome home(sim);
+  static _kx7info info;
+  std::memset(&info, 0, sizeof info);
+  info.transport = TRANSPORT_FILE;
+  std::snprintf(info.path, sizeof info.path, "%s", sim.volume().c_str());
+  sim.ctl("log clear");
+  sim.ctl("fault noanswer 20 only 4 0");
+  _cmd_opts opts{};
+  opts.pause = 1;
+  EXPECT_EXIT(execute_commands(&info, &opts), testing::ExitedWithCode(255), "");
+  int unanswered = 0;
+  for (const auto &r : sim.received()) {
+    EXPECT_NE(r.cmd, CMD_REBUILD_COMPARE);
+    unanswered += r.outcome == "noanswer";
+  }
+  EXPECT_EQ(unanswered, 20);
+}
+
+}  // namespace
+}  // namespace kx7
