@@ -9,6 +9,7 @@
 #include "kb.h"
 #include "line-input.h"
 #include "menu-frame.h"
+#include "terminal.h"
 
 namespace kx7 {
 

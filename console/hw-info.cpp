@@ -7,6 +7,7 @@
 #include "field-map.h"
 #include "general-functions.h"
 #include "kb.h"
+#include "terminal.h"
 
 namespace kx7 {
 

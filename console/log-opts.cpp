@@ -9,6 +9,7 @@
 #include "kb.h"
 #include "kx7-logs.h"
 #include "log-mail.h"
+#include "terminal.h"
 
 namespace kx7 {
 

@@ -12,6 +12,7 @@
 #include "options.h"
 #include "product.h"
 #include "sync-data.h"
+#include "terminal.h"
 
 namespace kx7 {
 

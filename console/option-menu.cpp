@@ -10,6 +10,7 @@
 #include "kb.h"
 #include "menu-frame.h"
 #include "sync-data.h"
+#include "terminal.h"
 
 namespace kx7 {
 

@@ -11,6 +11,7 @@
 #include "general-functions.h"
 #include "kb.h"
 #include "kx7-logs.h"
+#include "terminal.h"
 
 namespace kx7 {
 

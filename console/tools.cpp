@@ -4,6 +4,7 @@
 #include "general-functions.h"
 #include "kb.h"
 #include "options.h"
+#include "terminal.h"
 
 namespace kx7 {
 

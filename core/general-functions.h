@@ -13,21 +13,16 @@ int get_ch_offset_from_channel_num(int channel);
 unsigned char char_to_hex(char c);
 void remove_crlf(char *s);
 
-// 0 only when the path does not exist; 1 otherwise.
 // Sleeps ms milliseconds, resuming after signals.
 void sleep_ms(int ms);
-// Waits for Enter (or end of input) on standard input and drops the line.
-void wait_for_enter();
 // Runs argv[0] (found through PATH) with argv and waits for it; the wait
 // status, or -1 when it could not be started or waited for.
 int run_and_wait(char *const argv[]);
 
+// 0 only when the path does not exist; 1 otherwise.
 int check_file_exist(const char *path);
 // Creates the directory (0755); 0 when created or already a directory, else -1.
 int check_dir(const char *path);
-// Prompts, waits for Enter, then shows the file with "less" and waits for it;
-// 0 when it ran, -1 when it could not be started.
-int display_text_file_console(const char *path);
 // Shows the file in the first viewer found on PATH and waits for it to end;
 // 0 when one ran, -1 when none could be started.
 int display_text_file_gui(const char *path);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "scoped.h"
+#include "terminal.h"
 
 namespace kx7 {
 namespace {
