@@ -2,10 +2,11 @@
 // from the unit, and an unanswered read never reported as data.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "email-report.h"
+#include "home.h"
+#include "record.h"
 #include "sim_process.h"
 
 namespace kx7 {
@@ -16,11 +17,7 @@ using test::TempHome;
 
 class EmailReportSim : public ::testing::Test {
  protected:
-  EmailReportSim() : home_(sim_) {
-    std::memset(&dev_, 0, sizeof dev_);
-    dev_.transport = TRANSPORT_FILE;
-    std::snprintf(dev_.path, sizeof dev_.path, "%s", sim_.volume().c_str());
-  }
+  EmailReportSim() : home_(sim_) { test::init_record(dev_, sim_, TRANSPORT_FILE); }
   std::string report() {
     char message[EMAIL_MESSAGE_SIZE] = "";
     add_status_to_message(&dev_, message);

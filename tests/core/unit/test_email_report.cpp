@@ -9,8 +9,8 @@
 
 #include "email-report.h"
 #include "field-map.h"
+#include "home.h"
 #include "scoped.h"
-#include "sim_process.h"
 
 namespace kx7 {
 namespace {
@@ -100,9 +100,9 @@ TEST(EmailReportLines, ChannelModelsArePairSwapped) {
 
 class LastImage : public ::testing::Test {
  protected:
-  LastImage() : home_("", "") { tzset(); }
+  LastImage() { tzset(); }
   ~LastImage() override { tzset(); }
-  void write_config(const std::string &text) { std::ofstream(home_.data_dir() + "/config") << text; }
+  void write_config(const std::string &text) { std::ofstream(home_.config_file()) << text; }
   std::string line() {
     char text[EMAIL_LINE_SIZE];
     result_ = email_get_last_image(text);
@@ -126,7 +126,7 @@ TEST_F(LastImage, NoTimeYetAndNoFile) {
   write_config("LAST_IM_TM= \n");
   EXPECT_EQ(line(), "    Last Image Backup:  None\n");
   EXPECT_EQ(result_, 0);
-  std::remove((home_.data_dir() + "/config").c_str());
+  std::remove(home_.config_file().c_str());
   EXPECT_EQ(line(), "");
   EXPECT_EQ(result_, -1);
 }
