@@ -22,6 +22,7 @@
 #include "kx7-logs.h"
 #include "paths.h"
 
+#include "calendar.h"
 #include "home.h"
 #include "scoped.h"
 #include "stand_ins.h"
@@ -81,27 +82,16 @@ bool matches_entry(const std::string &text, const std::string &source, const std
 
 // ---- time stamp and header ------------------------------------------------
 
-struct tm broken_down(int year, int month, int day, int hour, int min, int sec) {
-  struct tm t = {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = min;
-  t.tm_sec = sec;
-  return t;
-}
-
 TEST(LogDateTime, TwelveHourClockStamp) {
   const struct {
     struct tm t;
     const char *expected;
   } cases[] = {
-      {broken_down(2007, 7, 3, 0, 5, 9), "07/03/2007 12:05:09 AM"},
-      {broken_down(2007, 7, 3, 13, 0, 0), "07/03/2007 1:00:00 PM"},
-      {broken_down(2010, 12, 31, 12, 0, 0), "12/31/2010 12:00:00 PM"},
-      {broken_down(2010, 1, 1, 11, 59, 59), "01/01/2010 11:59:59 AM"},
-      {broken_down(2010, 1, 1, 23, 59, 59), "01/01/2010 11:59:59 PM"},
+      {test::calendar_time(2007, 7, 3, 0, 5, 9), "07/03/2007 12:05:09 AM"},
+      {test::calendar_time(2007, 7, 3, 13, 0, 0), "07/03/2007 1:00:00 PM"},
+      {test::calendar_time(2010, 12, 31, 12, 0, 0), "12/31/2010 12:00:00 PM"},
+      {test::calendar_time(2010, 1, 1, 11, 59, 59), "01/01/2010 11:59:59 AM"},
+      {test::calendar_time(2010, 1, 1, 23, 59, 59), "01/01/2010 11:59:59 PM"},
   };
   for (const auto &c : cases) {
     char out[LOG_STAMP_SIZE];
@@ -112,7 +102,7 @@ TEST(LogDateTime, TwelveHourClockStamp) {
 TEST(LogDateTime, BoundedByTheBuffer) {
   char out[12];
   memset(out, '#', sizeof out);
-  format_log_date_time(broken_down(2007, 7, 3, 0, 5, 9), out, 8);
+  format_log_date_time(test::calendar_time(2007, 7, 3, 0, 5, 9), out, 8);
   EXPECT_STREQ(out, "07/03/2");
   EXPECT_EQ(out[8], '#');
 }
