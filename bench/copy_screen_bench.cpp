@@ -12,7 +12,9 @@
 #include <fstream>
 #include <string>
 
+#include "home.h"
 #include "kx7.h"
+#include "record.h"
 #include "sim_process.h"
 #include "sync-data.h"
 
@@ -75,8 +77,7 @@ int main() {
   simulator.ctl("copy set 1000000 976773168");  // frozen: the copy runs until told
 
   static kx7::_kx7info info;
-  info.transport = kx7::TRANSPORT_FILE;
-  std::snprintf(info.path, sizeof info.path, "%s", simulator.volume().c_str());
+  kx7::test::init_record(info, simulator, kx7::TRANSPORT_FILE);
 
   // The screen's output and its key reads go nowhere; the measurement is the
   // work of each poll.

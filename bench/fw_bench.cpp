@@ -19,7 +19,9 @@
 #include "flash-hex.h"
 #include "flash-upgrade.h"
 #include "hex_files.h"
+#include "home.h"
 #include "kx7.h"
+#include "record.h"
 #include "scoped.h"
 #include "sim_process.h"
 
@@ -74,10 +76,8 @@ void bare_flash_commands(kx7::_kx7info *info, const kx7::FlashData *flash) {
 
 void bench_upgrade(kx7::test::SimProcess &sim, int transport, const std::string &hex) {
   static kx7::_kx7info info;
-  info.transport = transport;
+  kx7::test::init_record(info, sim, transport);
   const char *name = transport == kx7::TRANSPORT_FILE ? "the command file" : "the pty";
-  const std::string path = transport == kx7::TRANSPORT_FILE ? sim.volume() : sim.serial_device();
-  std::snprintf(info.path, sizeof info.path, "%s", path.c_str());
   if (kx7::read_buffers(&info, kx7::BUFF_CONFIG) != 0) {
     std::printf("  upgrade over %s: the unit does not answer\n", name);
     return;

@@ -20,6 +20,7 @@
 
 #include "app-run.h"
 #include "dialogs.h"
+#include "home.h"
 #include "kx7.h"
 #include "kx7main.h"
 #include "scoped.h"

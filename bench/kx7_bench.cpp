@@ -17,9 +17,11 @@
 #include <memory>
 #include <string>
 
+#include "home.h"
 #include "kx7-internal.h"
 #include "kx7-logs.h"
 #include "kx7.h"
+#include "record.h"
 #include "sim_process.h"
 
 extern char **environ;
@@ -45,9 +47,7 @@ World &world() {
 
 _kx7info &record(int transport) {
   static _kx7info info;
-  info.transport = transport;
-  const std::string path = transport == TRANSPORT_FILE ? world().sim.volume() : world().sim.serial_device();
-  std::snprintf(info.path, sizeof info.path, "%s", path.c_str());
+  test::init_record(info, world().sim, transport);
   return info;
 }
 
@@ -155,8 +155,8 @@ void BM_SerialFlush(benchmark::State &state) {
 // shape. The log is never reset between entries, so the rare entry that
 // trims it is counted at its share.
 void log_entries(benchmark::State &state, const std::string &initial, size_t reset_above) {
-  test::TempHome home("", "");
-  const std::string log = home.logs_dir() + "/kx7_application.log";
+  test::TempHome home;
+  const std::string log = home.app_log_path();
   std::ofstream(log) << initial;
   for (auto _ : state) {
     write_kx7_app_log("Benchmark", "an entry of ordinary length, much like the ones the programs write");
@@ -184,8 +184,8 @@ void BM_AppLogEntryAtLimitFewLongLines(benchmark::State &state) {
 // For information: the one entry that trims such a log (copy of the kept
 // part and its flush to disk), the log put back over the limit each time.
 void BM_AppLogTrimmingEntry(benchmark::State &state) {
-  test::TempHome home("", "");
-  const std::string log = home.logs_dir() + "/kx7_application.log";
+  test::TempHome home;
+  const std::string log = home.app_log_path();
   std::string lines;
   while (lines.size() <= static_cast<size_t>(LOG_SIZE_LIMIT)) lines += std::string(64 * 1024 - 1, 'x') + "\n";
   for (auto _ : state) {

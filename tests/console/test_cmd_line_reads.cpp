@@ -2,11 +2,10 @@
 // and a pause that was not sent is not reported as done.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
-
 #include "cmd-line.h"
+#include "home.h"
 #include "kx7.h"
+#include "record.h"
 #include "sim_process.h"
 
 namespace kx7 {
@@ -16,9 +15,7 @@ TEST(CommandLine, PauseWithAnUnansweredConfigurationReadFails) {
   test::SimProcess sim;
   test::TempHome home(sim);
   static _kx7info info;
-  std::memset(&info, 0, sizeof info);
-  info.transport = TRANSPORT_FILE;
-  std::snprintf(info.path, sizeof info.path, "%s", sim.volume().c_str());
+  test::init_record(info, sim, TRANSPORT_FILE);
   sim.ctl("log clear");
   sim.ctl("fault noanswer 20 only 4 0");
   _cmd_opts opts{};

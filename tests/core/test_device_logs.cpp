@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "field-map.h"
+#include "home.h"
 #include "kx7-logs.h"
+#include "record.h"
 #include "sim_process.h"
+#include "text.h"
 
 namespace kx7 {
 namespace {
@@ -35,20 +38,9 @@ const log_case LOGS[] = {
     {LOG_HOST_ERROR, "host_err", 8, false}, {LOG_CHANNEL_ERROR, "ch_err", 7, false},
 };
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class DeviceLogs : public testing::Test {
  protected:
-  DeviceLogs() : sim_(serial_only()), home_(sim_) {
-    std::memset(&info_, 0, sizeof info_);
-    info_.transport = TRANSPORT_SERIAL;
-    std::snprintf(info_.path, sizeof info_.path, "%s", sim_.serial_device().c_str());
-  }
+  DeviceLogs() : sim_(serial_only()), home_(sim_) { test::init_record(info_, sim_, TRANSPORT_SERIAL); }
   static SimOptions serial_only() {
     SimOptions o;
     o.fuse = false;
@@ -80,7 +72,7 @@ class DeviceLogs : public testing::Test {
     }
     return out;
   }
-  std::string file(log_id id) { return slurp(log_file_path(id)); }
+  std::string file(log_id id) { return test::read_text_file(log_file_path(id)); }
 
   SimProcess sim_;
   TempHome home_;

@@ -1,7 +1,6 @@
 // Finding the unit: mount lines in order, non-"/dev" lines skipped, serial
 // ports after the mounts, serial-only.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +8,10 @@
 #include <fstream>
 #include <string>
 
+#include "home.h"
 #include "kx7.h"
 #include "sim_process.h"
+#include "text.h"
 
 namespace kx7 {
 namespace {
@@ -26,7 +27,7 @@ class FindAdapter : public ::testing::Test {
   void write_mounts(const std::string &text) {
     mounts_ = home_.path() + "/mounts.test";
     std::ofstream(mounts_) << text;
-    setenv("KX7_MOUNTS", mounts_.c_str(), 1);
+    home_.set_mounts(mounts_);
   }
   std::string plain_dir(const char *name) {
     const std::string dir = home_.path() + "/" + name;
@@ -78,8 +79,7 @@ TEST_F(FindAdapter, VolumeWithAPlantedHardLinkIsSkipped) {
   write_mounts("/dev/sda1 " + trap + " ext4 rw 0 0\n/dev/kx7sim " + sim_.volume() + " fuse rw 0 0\n");
   ASSERT_EQ(find(), 0);
   EXPECT_STREQ(info_.path, sim_.volume().c_str());
-  std::ifstream in(precious);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "keep me");
+  EXPECT_EQ(test::read_text_file(precious), "keep me");
   struct stat st{};
   EXPECT_EQ(stat((trap + "/kx7cmd").c_str(), &st), 0);
   EXPECT_NE(home_.app_log().find(trap + "/kx7cmd has 2 links"), std::string::npos) << home_.app_log();
@@ -108,7 +108,7 @@ TEST_F(FindAdapter, SerialPortsAfterMounts) {
 }
 
 TEST_F(FindAdapter, UnreadableMountTableIsLoggedThenSerialIsTried) {
-  setenv("KX7_MOUNTS", (home_.path() + "/no-such-table").c_str(), 1);
+  home_.set_mounts(home_.path() + "/no-such-table");
   ASSERT_EQ(find(), 0);
   EXPECT_EQ(info_.transport, TRANSPORT_SERIAL);
   EXPECT_NE(home_.app_log().find("kx7_find_adapter: /proc/mounts: No such file or directory"), std::string::npos)
@@ -116,7 +116,7 @@ TEST_F(FindAdapter, UnreadableMountTableIsLoggedThenSerialIsTried) {
 }
 
 TEST_F(FindAdapter, SerialOnlyNeverReadsTheMountTable) {
-  setenv("KX7_MOUNTS", (home_.path() + "/no-such-table").c_str(), 1);
+  home_.set_mounts(home_.path() + "/no-such-table");
   set_use_serial_only(1);
   ASSERT_EQ(find(), 0);
   EXPECT_EQ(info_.transport, TRANSPORT_SERIAL);
@@ -126,7 +126,7 @@ TEST_F(FindAdapter, SerialOnlyNeverReadsTheMountTable) {
 
 TEST_F(FindAdapter, NothingAnswers) {
   write_mounts("proc /proc proc rw 0 0\n");
-  setenv("KX7_SERIAL_DIR", plain_dir("no-ports").c_str(), 1);
+  home_.set_serial_dir(plain_dir("no-ports"));
   EXPECT_EQ(find(), -1);
 }
 

@@ -15,7 +15,9 @@
 #include "flash-hex.h"
 #include "flash-upgrade.h"
 #include "hex_files.h"
+#include "home.h"
 #include "kx7.h"
+#include "record.h"
 #include "scoped.h"
 #include "sim_process.h"
 
@@ -63,10 +65,7 @@ struct Recorder {
 class Upgrade : public ::testing::TestWithParam<int> {
  protected:
   Upgrade() : home_(sim_) {
-    std::memset(&info_, 0, sizeof info_);
-    info_.transport = GetParam();
-    const std::string path = GetParam() == TRANSPORT_FILE ? sim_.volume() : sim_.serial_device();
-    std::snprintf(info_.path, sizeof info_.path, "%s", path.c_str());
+    test::init_record(info_, sim_, GetParam());
     EXPECT_EQ(read_buffers(&info_, BUFF_CONFIG), 0);  // the screen reads it before; the serial number is in it
     sim_.ctl("log clear");
   }

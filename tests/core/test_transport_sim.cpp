@@ -5,13 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "field-map.h"
+#include "home.h"
 #include "kx7.h"
+#include "record.h"
 #include "sim_process.h"
+#include "text.h"
 
 namespace kx7 {
 namespace {
@@ -22,10 +26,7 @@ using test::TempHome;
 class Transport : public ::testing::TestWithParam<int> {
  protected:
   Transport() : home_(sim_) {
-    std::memset(&info_, 0, sizeof info_);
-    info_.transport = GetParam();
-    const std::string path = GetParam() == TRANSPORT_FILE ? sim_.volume() : sim_.serial_device();
-    std::snprintf(info_.path, sizeof info_.path, "%s", path.c_str());
+    test::init_record(info_, sim_, GetParam());
     sim_.ctl("log clear");
   }
   bool is_file() const { return GetParam() == TRANSPORT_FILE; }
@@ -144,9 +145,7 @@ INSTANTIATE_TEST_SUITE_P(BothTransports, Transport, ::testing::Values(TRANSPORT_
 class SerialOnly : public ::testing::Test {
  protected:
   SerialOnly() : home_(sim_) {
-    std::memset(&info_, 0, sizeof info_);
-    info_.transport = TRANSPORT_SERIAL;
-    std::snprintf(info_.path, sizeof info_.path, "%s", sim_.serial_device().c_str());
+    test::init_record(info_, sim_, TRANSPORT_SERIAL);
     sim_.ctl("log clear");
   }
   SimProcess sim_;
@@ -181,8 +180,7 @@ TEST(FileTransport, SelectChannelAndFirmwareCommandBytes) {
   SimProcess sim;
   TempHome home(sim);
   static _kx7info info;
-  std::snprintf(info.path, sizeof info.path, "%s", sim.volume().c_str());
-  info.transport = TRANSPORT_FILE;
+  test::init_record(info, sim, TRANSPORT_FILE);
   sim.ctl("log clear");
 
   ASSERT_EQ(select_active_channel(&info, 2), 0);
@@ -234,23 +232,18 @@ TEST_F(SerialOnly, LateReplyToAnEarlierExchangeIsThrownAway) {
       << home_.app_log();
 }
 
-int count_of(const std::string &text, const std::string &what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 // A serial line whose other end went away (an unplugged adapter) ends the
 // exchange at once with one log line, instead of polling it for seconds.
 TEST(SerialLine, HangUpFailsTheExchangeAtOnce) {
-  test::TempHome home("", "");
+  TempHome home;
   int master = -1;
   int slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  static _kx7info info;
-  info.transport = TRANSPORT_SERIAL;
-  ASSERT_EQ(ttyname_r(slave, info.path, sizeof info.path), 0);
+  char port[PATH_MAX];
+  ASSERT_EQ(ttyname_r(slave, port, sizeof port), 0);
   close(slave);
+  static _kx7info info;
+  test::init_record(info, TRANSPORT_SERIAL, port);
   std::thread far_end([master] {
     pollfd p{master, POLLIN, 0};
     poll(&p, 1, 10000);  // the frame has been sent
@@ -259,20 +252,19 @@ TEST(SerialLine, HangUpFailsTheExchangeAtOnce) {
   EXPECT_EQ(read_buffers(&info, BUFF_CONFIG), -1);
   far_end.join();
   const std::string log = home.app_log();
-  EXPECT_EQ(count_of(log, "send_command_kx7_serial_port: " + std::string(info.path) + " hung up or failed"), 1)
+  EXPECT_EQ(test::count_of(log, "send_command_kx7_serial_port: " + std::string(info.path) + " hung up or failed"), 1)
       << log;
-  EXPECT_EQ(count_of(log, "read count error"), 0) << log;
+  EXPECT_EQ(test::count_of(log, "read count error"), 0) << log;
 }
 
 // A "port" that is no terminal at all: the byte count cannot be asked for,
 // which fails the exchange at once with one log line.
 TEST(SerialLine, FailingByteCountFailsTheExchangeAtOnce) {
-  test::TempHome home("", "");
+  TempHome home;
   static _kx7info info;
-  info.transport = TRANSPORT_SERIAL;
-  std::snprintf(info.path, sizeof info.path, "/dev/null");
+  test::init_record(info, TRANSPORT_SERIAL, "/dev/null");
   EXPECT_EQ(read_buffers(&info, BUFF_CONFIG), -1);
-  EXPECT_EQ(count_of(home.app_log(), "ioctl for bytes in input buffer: "), 1) << home.app_log();
+  EXPECT_EQ(test::count_of(home.app_log(), "ioctl for bytes in input buffer: "), 1) << home.app_log();
 }
 
 }  // namespace

@@ -128,6 +128,14 @@ class Console:
         """The settings of the console's terminal."""
         return termios.tcgetattr(self.child.child_fd)
 
+    def leave(self, menus=2):
+        """Answers 0 at each of `menus` menu prompts in turn (a submenu's,
+        then the main menu's) and waits for the end, as finish() does."""
+        for _ in range(menus):
+            self.screen(MENU_PROMPT)
+            self.keys("0\r")
+        return self.finish()
+
     def finish(self):
         """Waits for the end; returns the exit status and the rest of the output."""
         self.child.expect(pexpect.EOF)

@@ -11,20 +11,16 @@ for pkill and kx7mon first on PATH, and a real FTP server on loopback.
 import os
 import random
 import shutil
-import socket
 import stat
 import subprocess
 import tempfile
 import time
 
 from console_io import CLEAR, install_clear_stub
+from kx7env import Closing, read_text, stop_process
+from smtp_sink import closed_port
 
 STUB_WAIT = 10.0
-# A port nothing listens on: bound once and released.
-_sock = socket.socket()
-_sock.bind(("127.0.0.1", 0))
-CLOSED_PORT = _sock.getsockname()[1]
-_sock.close()
 
 
 def _stub(bin_dir, name, body):
@@ -52,21 +48,13 @@ class MonitorStubs:
         self.clear_runs = os.path.join(env.home, "clear-runs")
         _stub(bin_dir, "clear", "printf '%%s' '%s'\necho run >> '%s'\n" % (CLEAR, self.clear_runs))
         # The download offer fails at once unless a test serves files.
-        env.env["KX7_FTP_HOST"] = "127.0.0.1:%d" % CLOSED_PORT
+        env.env["KX7_FTP_HOST"] = closed_port()
 
     def lines(self):
-        try:
-            with open(self.record) as f:
-                return f.read().splitlines()
-        except FileNotFoundError:
-            return []
+        return read_text(self.record).splitlines()
 
     def clear_count(self):
-        try:
-            with open(self.clear_runs) as f:
-                return len(f.read().splitlines())
-        except FileNotFoundError:
-            return 0
+        return len(read_text(self.clear_runs).splitlines())
 
     def wait_started(self):
         """The record once the monitor was started again (it is started
@@ -108,7 +96,7 @@ def flash_bytes(env, address, length):
     return out
 
 
-class FtpServer:
+class FtpServer(Closing):
     """pyftpdlib serving ROOT on loopback for the firmware account."""
 
     def __init__(self, env):
@@ -129,25 +117,8 @@ class FtpServer:
             f.write(content)
 
     def events(self):
-        try:
-            with open(self.log) as f:
-                return f.read().splitlines()
-        except FileNotFoundError:
-            return []
+        return read_text(self.log).splitlines()
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop_process(self.proc)
         self.proc.stdout.close()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False

@@ -21,6 +21,8 @@ import shutil
 import subprocess
 import time
 
+from kx7env import Closing, stop_process
+
 XDOTOOL = "/usr/bin/xdotool"
 IMPORT = "/usr/bin/import"  # ImageMagick; another "import" may stand first on PATH
 
@@ -33,7 +35,7 @@ def app_path():
     return os.environ.get("KX7APP") or os.path.join(build_dir(), "gui", "KX7App")
 
 
-class Xvfb:
+class Xvfb(Closing):
     def __init__(self, size="800x600x24"):
         self.size = size
         self.proc = None
@@ -60,18 +62,9 @@ class Xvfb:
         self.display = ":" + number.decode().strip()
         return self
 
-    def __exit__(self, *exc):
-        self.close()
-        return False
-
     def close(self):
         if self.proc is not None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+            stop_process(self.proc)
             self.proc = None
 
     def env(self, base):
@@ -100,7 +93,7 @@ class Xvfb:
         return int(out.strip())
 
 
-class App:
+class App(Closing):
     """KX7App on the X server, against the Env's simulator."""
 
     def __init__(self, env, xvfb, *args):
@@ -125,18 +118,9 @@ class App:
                                      stderr=subprocess.STDOUT)
         return self
 
-    def __exit__(self, *exc):
-        self.close()
-        return False
-
     def close(self):
-        if self.proc is not None and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        if self.proc is not None:
+            stop_process(self.proc)
         self.proc = None
 
     def wait_window(self, name=None, timeout=30):

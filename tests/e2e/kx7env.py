@@ -19,6 +19,10 @@ port answers; Env(serial=False) leaves the serial directory empty;
 Env(unit=False) shows neither. Whatever happens inside the block, the
 programs started through the Env and the simulator are stopped, the volume
 is unmounted and the temporary directories are removed.
+
+Also for the other harnesses and scripts: Home (a throwaway HOME without a
+simulator), stop_process (end a child, bounded), wait_until (poll a
+condition, bounded) and read_text (a file's text, "" when it is missing).
 """
 
 import collections
@@ -36,6 +40,7 @@ import pexpect
 START_TIMEOUT = 10.0
 STOP_TIMEOUT = 10.0
 CTL_TIMEOUT = 30.0
+WAIT_TIMEOUT = 60.0
 
 # b24 and b26: request bytes 24 and 26 (log block number, last-block flag);
 # addr: bytes 60-63 (flash address).
@@ -47,7 +52,79 @@ class SimError(RuntimeError):
     """kx7sim did not start, or answered a control request with ERR."""
 
 
-class Env:
+class Closing:
+    """A context manager whose end is close(), whatever happened inside;
+    entering it gives the object itself unless the class says otherwise."""
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
+def read_text(path):
+    """The file's text, "" when there is no such file."""
+    try:
+        with open(path, errors="replace") as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
+
+
+def stop_process(proc, timeout=STOP_TIMEOUT):
+    """Ends a child started with subprocess: SIGTERM, then SIGKILL when it has
+    not ended within timeout seconds; it is reaped either way."""
+    if proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+def wait_until(predicate, what="condition", timeout=WAIT_TIMEOUT, step=0.02):
+    """Polls predicate until it holds; AssertionError naming `what` once
+    timeout seconds have passed."""
+    deadline = time.monotonic() + timeout
+    while not predicate():
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(step)
+
+
+class Home:
+    """A throwaway HOME in /tmp: .orvanekx7 with its logs directory and,
+    unless config is False, the config file an installation leaves. close()
+    removes it."""
+
+    def __init__(self, config=True):
+        self.path = tempfile.mkdtemp(prefix="kx7home.", dir="/tmp")
+        try:
+            os.makedirs(self.data_path("logs"))
+            if config:
+                with open(self.data_path("config"), "w") as f:
+                    f.write("LAST_IM_TM= \n")
+        except BaseException:
+            self.close()
+            raise
+
+    def data_path(self, *parts):
+        """A path inside the data directory, e.g. data_path("logs")."""
+        return os.path.join(self.path, ".orvanekx7", *parts)
+
+    def app_log(self):
+        """Text of the application log, "" when none was written."""
+        return read_text(self.data_path("logs", "kx7_application.log"))
+
+    def close(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+class Env(Closing):
     def __init__(self, serial_only=False, serial=True, unit=True,
                  serial_name="ttyS0", sim_args=()):
         self.serial_only = serial_only
@@ -57,7 +134,8 @@ class Env:
         self.sim_args = list(sim_args)
         self.sim = None
         self.sim_dir = None
-        self.home = None
+        self.home = None  # the HOME directory's path
+        self._home = None
         self.env = None
         self.last_stderr = ""
         self._children = []
@@ -74,11 +152,11 @@ class Env:
 
     @property
     def data_dir(self):
-        return os.path.join(self.home, ".orvanekx7")
+        return self._home.data_path()
 
     def path(self, *parts):
         """A path inside the data directory, e.g. path("logs", "kx7_event.log")."""
-        return os.path.join(self.data_dir, *parts)
+        return self._home.data_path(*parts)
 
     # -- life cycle --------------------------------------------------------
     def __enter__(self):
@@ -92,10 +170,6 @@ class Env:
             self.close()
             raise
         return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
 
     def _start_sim(self):
         self.sim_dir = tempfile.mkdtemp(prefix="kx7sim.", dir="/tmp")
@@ -114,10 +188,8 @@ class Env:
             time.sleep(0.01)
 
     def _make_home(self):
-        self.home = tempfile.mkdtemp(prefix="kx7home.", dir="/tmp")
-        os.makedirs(self.path("logs"))
-        with open(self.path("config"), "w") as f:
-            f.write("LAST_IM_TM= \n")
+        self._home = Home()
+        self.home = self._home.path
         mounts = os.path.join(self.sim_dir, "mounts")
         if self.serial_only or not self.unit:
             mounts = os.path.join(self.home, "mounts")
@@ -140,12 +212,7 @@ class Env:
                 pass
         self._children = []
         if self.sim is not None:
-            self.sim.terminate()
-            try:
-                self.sim.wait(STOP_TIMEOUT)
-            except subprocess.TimeoutExpired:
-                self.sim.kill()
-                self.sim.wait()
+            stop_process(self.sim)
             self.sim = None
         if self.sim_dir:
             if _is_mounted(self.volume):
@@ -154,8 +221,9 @@ class Env:
             if not _is_mounted(self.volume):
                 shutil.rmtree(self.sim_dir, ignore_errors=True)
             self.sim_dir = None
-        if self.home:
-            shutil.rmtree(self.home, ignore_errors=True)
+        if self._home is not None:
+            self._home.close()
+            self._home = None
             self.home = None
         if self._old_sigterm is not None:
             signal.signal(signal.SIGTERM, self._old_sigterm)
@@ -225,11 +293,7 @@ class Env:
 
     def app_log(self):
         """Text of the application log, "" when none was written."""
-        try:
-            with open(self.path("logs", "kx7_application.log"), errors="replace") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
+        return self._home.app_log()
 
 
 class SharedEnvTestCase(unittest.TestCase):

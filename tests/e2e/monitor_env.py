@@ -15,28 +15,17 @@ Everything started is stopped at the end, whatever happens.
 """
 
 import os
-import signal
 import subprocess
 import time
 
-from kx7env import Env
-from smtp_sink import SmtpSink, free_port
+from kx7env import Closing, Env, wait_until
+from smtp_sink import SmtpSink
 
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 CHECK_SECONDS = "0.05"
-WAIT = 60.0
 
 
-def wait_until(predicate, timeout=WAIT, what="condition"):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if predicate():
-            return
-        time.sleep(0.05)
-    raise AssertionError("timed out waiting for " + what)
-
-
-class MonitorEnv:
+class MonitorEnv(Closing):
     def __init__(self, faketime=False, smtp=True, **env_args):
         self.faketime = faketime
         self.smtp = smtp
@@ -59,10 +48,6 @@ class MonitorEnv:
             self.close()
             raise
         return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
 
     def close(self):
         for p in self.monitors:
@@ -159,7 +144,3 @@ class MonitorEnv:
 
     def wait_log(self, text, count=1):
         wait_until(lambda: self.log_count(text) >= count, what="%r in the application log" % text)
-
-
-def closed_port():
-    return "127.0.0.1:%d" % free_port()

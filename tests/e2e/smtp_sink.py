@@ -10,7 +10,7 @@ everything the programs send it, for tests run by /usr/bin/python3.
         sink.commands                        # every command line received
 
 SmtpSink(starttls=cert) offers STARTTLS with the certificate files made by
-make_certificate(); SmtpSink(implicit_tls=cert, port=465) speaks TLS from
+make_certificate() (CertificateTestCase makes one for a test class); SmtpSink(implicit_tls=cert, port=465) speaks TLS from
 the start; SmtpSink(auth=("user", "secret")) wants authentication;
 SmtpSink(quit_reply="500 ...") answers QUIT with an error, rcpt_reply="550 ..."
 every RCPT. sink.stop() and
@@ -22,11 +22,14 @@ import email
 import email.policy
 import logging
 import os
+import shutil
 import socket
 import ssl
 import subprocess
+import tempfile
 import threading
 import time
+import unittest
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import SMTP, AuthResult
@@ -46,6 +49,12 @@ def free_port(host="127.0.0.1"):
         return s.getsockname()[1]
 
 
+def closed_port():
+    """A host option for a loopback port nothing listens on (bound once and
+    released): every connection to it is refused."""
+    return "127.0.0.1:%d" % free_port()
+
+
 def make_certificate(directory, name="localhost"):
     """A self-signed certificate for localhost and 127.0.0.1 (it is its own CA)."""
     cert = os.path.join(directory, name + ".pem")
@@ -56,6 +65,18 @@ def make_certificate(directory, name="localhost"):
                     "-keyout", key, "-out", cert],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return Certificate(cert, key)
+
+
+class CertificateTestCase(unittest.TestCase):
+    """Tests that share one certificate (cls.cert), made for the class in a
+    scratch directory (cls.tmp) that is removed after the class."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.tmp = tempfile.mkdtemp(prefix="kx7certs.")
+        cls.addClassCleanup(shutil.rmtree, cls.tmp, ignore_errors=True)
+        cls.cert = make_certificate(cls.tmp)
 
 
 class _Handler:

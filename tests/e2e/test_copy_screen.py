@@ -12,7 +12,7 @@ import unittest
 import pexpect
 
 from console_io import CLEAR, HEADER, MENU_PROMPT, Console
-from kx7env import Env
+from kx7env import Env, wait_until
 
 SECTORS = 976773168  # each simulated drive: 500.1 GB
 HALF = SECTORS // 2
@@ -71,14 +71,6 @@ def rebuild_subs(env):
     return [r.sub for r in env.received() if r.cmd == 11]
 
 
-def wait_until(predicate, what, timeout=ESC_TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while not predicate():
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.02)
-
-
 class CopyScreenTest(unittest.TestCase):
     def setUp(self):
         self.env = None
@@ -105,7 +97,7 @@ class CopyScreenTest(unittest.TestCase):
         """Output up to the first progress screen, and the terminal in the
         raw mode of the Esc poll (so keys are no longer echoed or buffered)."""
         out = con.upto(RUNNING_LINE)
-        wait_until(lambda: not con.local_flags() & termios.ICANON, "raw mode")
+        wait_until(lambda: not con.local_flags() & termios.ICANON, "raw mode", timeout=ESC_TIMEOUT)
         return out
 
     def press_esc(self, con, question):
@@ -250,7 +242,7 @@ class CopyScreenTest(unittest.TestCase):
                 con = self.console("-v", "--copy")
                 self.press_esc(con, FULL_QUESTION)
                 con.keys(answer)
-                wait_until(lambda: rebuild_subs(self.env) == sent, "the command")
+                wait_until(lambda: rebuild_subs(self.env) == sent, "the command", timeout=ESC_TIMEOUT)
                 if unit_end:
                     con.upto(RUNNING_LINE)
                     self.env.ctl("copy", unit_end)
@@ -278,7 +270,7 @@ class CopyScreenTest(unittest.TestCase):
                 con = self.console("-v", "--copy")
                 self.press_esc(con, BLOCK_QUESTION)
                 con.keys(answer)
-                wait_until(lambda: rebuild_subs(self.env) == sent, "the command")
+                wait_until(lambda: rebuild_subs(self.env) == sent, "the command", timeout=ESC_TIMEOUT)
                 if report == COMPLETED:
                     con.upto(RUNNING_LINE)
                     self.env.ctl("copy", "complete")
@@ -302,7 +294,7 @@ class CopyScreenTest(unittest.TestCase):
                 con = self.console("-v", "--copy")
                 self.press_esc(con, FULL_QUESTION)
                 con.keys("s")
-                wait_until(lambda: rebuild_subs(self.env) == [STOP], "the stop")
+                wait_until(lambda: rebuild_subs(self.env) == [STOP], "the stop", timeout=ESC_TIMEOUT)
                 con.upto(RUNNING_LINE)  # the refused stop left the copy running
                 self.env.ctl(*request)
                 before = int(time.time())
@@ -420,7 +412,7 @@ class CopyScreenTest(unittest.TestCase):
         # Array reads that fail while following are retried in silence.
         self.env.ctl("fault", "refuse", 5, 2, "only", 4)
         wait_until(lambda: sum(r.outcome == "refused-5" for r in self.env.received()) == 2,
-                   "two refused reads")
+                   "two refused reads", timeout=ESC_TIMEOUT)
         self.env.ctl("copy", "complete")
         self.assertNotIn("Unable", con.upto(COMPLETED))
         con.keys("\r")

@@ -111,11 +111,7 @@ class FirmwareScreen(SharedEnvTestCase):
                 self.env.ctl("field", "array_type", array_type)
                 con = self.open_screen(prompt(tail))
                 con.keys("\r")  # Enter alone: back to the menu
-                con.screen(MENU_PROMPT)
-                con.keys("0\r")
-                con.screen(MENU_PROMPT)
-                con.keys("0\r")
-                con.finish()
+                con.leave()
         self.env.ctl("reset")
         missing = os.path.join(self.env.home, "missing.hex")
         refusals = [(missing, "Unable to get information on %s: No such file or directory\n" % missing),
@@ -128,19 +124,11 @@ class FirmwareScreen(SharedEnvTestCase):
                 self.assertTrue(con.upto(message).endswith(typed + "\n" + message))
                 con.wait_input()
                 con.keys("\r")
-                con.screen(MENU_PROMPT)
-                con.keys("0\r")
-                con.screen(MENU_PROMPT)
-                con.keys("0\r")
-                con.finish()
+                con.leave()
         path, _ = make_hex(self.env, 600)
         con = self.start_upgrade(path)
         con.keys("n")
-        con.screen(MENU_PROMPT)
-        con.keys("0\r")
-        con.screen(MENU_PROMPT)
-        con.keys("0\r")
-        con.finish()
+        con.leave()
         self.assertTrue(all(cmd == 4 for cmd, _ in sent(self.env)))
         self.assertEqual(self.stubs.lines(), [])  # the monitor was never stopped
 
@@ -155,11 +143,7 @@ class FirmwareScreen(SharedEnvTestCase):
         text = "    You must stop background copy operation before performing Firmware Upgrade.\n"
         self.assertEqual(con.screen(text), TITLE + text)
         con.keys("\r")
-        con.screen(MENU_PROMPT)
-        con.keys("0\r")
-        con.screen(MENU_PROMPT)
-        con.keys("0\r")
-        con.finish()
+        con.leave()
         self.assertEqual(sent(self.env), [(4, 2), (4, 0)])
         self.assertEqual(self.stubs.lines(), [])
 

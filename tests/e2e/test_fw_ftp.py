@@ -57,11 +57,7 @@ class Download(unittest.TestCase):
         """The path prompt follows `before`; Enter alone leaves the screen."""
         self.assertEqual(con.upto(PATH_PROMPT % MIRVOX_TAIL), before + PATH_PROMPT % MIRVOX_TAIL)
         con.keys("\r")
-        con.screen(MENU_PROMPT)
-        con.keys("0\r")
-        con.screen(MENU_PROMPT)
-        con.keys("0\r")
-        con.finish()
+        con.leave()
         self.assertTrue(all(cmd == 4 for cmd, _ in sent(self.env)))  # nothing but reads
         self.assertEqual(self.stubs.lines(), [])
 
@@ -166,11 +162,7 @@ class Download(unittest.TestCase):
                 con, screen = self.open_screen(PATH_PROMPT % MIRVOX_TAIL)
                 self.assertEqual(screen, TITLE + PATH_PROMPT % MIRVOX_TAIL)  # no offer
                 con.keys("\r")
-                con.screen(MENU_PROMPT)
-                con.keys("0\r")
-                con.screen(MENU_PROMPT)
-                con.keys("0\r")
-                con.finish()
+                con.leave()
                 self.assertEqual(self.server.events()[events:], ["connect", "RETR MirvoxTxt.txt"])
                 self.assertIn("get_fw_hex_file_from_ftp: The firmware information file names no plain HEX "
                               "file name; nothing fetched.", self.env.app_log())

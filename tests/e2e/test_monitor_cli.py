@@ -7,8 +7,8 @@ import shutil
 import tempfile
 import unittest
 
-from monitor_env import MonitorEnv, closed_port, wait_until
-from smtp_sink import SmtpSink, make_certificate
+from monitor_env import MonitorEnv, wait_until
+from smtp_sink import SmtpSink, closed_port, make_certificate
 
 
 def body(mail):

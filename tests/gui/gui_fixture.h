@@ -22,6 +22,7 @@
 #include <string>
 
 #include "fake_dialogs.h"
+#include "home.h"
 #include "kx7main.h"
 #include "scoped.h"
 #include "sim_process.h"

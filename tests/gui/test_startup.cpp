@@ -2,7 +2,6 @@
 #include <QAction>
 #include <QMenu>
 #include <fstream>
-#include <optional>
 
 #include "app-config.h"
 #include "app-run.h"
@@ -170,7 +169,7 @@ TEST_F(Startup, SerialOnlySearchUsesTheSerialPortAndItsLedPeriod) {
 }
 
 TEST_F(Startup, LastImageTimeComesFromTheLastKeyLine) {
-  std::ofstream(home.data_dir() + "/config") << "LAST_IM_TM= 100\nOTHER= 5\nLAST_IM_TM= 1700000000\n";
+  std::ofstream(home.config_file()) << "LAST_IM_TM= 100\nOTHER= 5\nLAST_IM_TM= 1700000000\n";
   KX7Main &w = start();
   EXPECT_EQ(w.lastImageTime().toSecsSinceEpoch(), 1700000000);
 }
@@ -191,13 +190,8 @@ class StartupRefused : public GuiTest, public ::testing::WithParamInterface<Refu
 TEST_P(StartupRefused, ShowsABoxAndExits255WithoutAWindow) {
   const RefusalCase &c = GetParam();
   ScopedEnv as_user("USER", c.user);
-  if (c.remove_config) std::filesystem::remove(home.data_dir() + "/config");
-  std::optional<ScopedEnv> no_mounts, no_serial;
-  if (c.hide_unit) {
-    no_mounts.emplace("KX7_MOUNTS", (home.path() + "/no-mounts").c_str());
-    std::ofstream(home.path() + "/no-mounts") << "";
-    no_serial.emplace("KX7_SERIAL_DIR", home.path().c_str());
-  }
+  if (c.remove_config) std::filesystem::remove(home.config_file());
+  if (c.hide_unit) home.hide_unit();
   const int code = run_kx7_app(*qApp, dialogs);
   EXPECT_EQ(code, STARTUP_FAILED_EXIT);
   ASSERT_EQ(dialogs.shown.size(), 1u);

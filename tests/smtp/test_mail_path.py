@@ -6,34 +6,21 @@ SMTP settings file, and what is logged."""
 import email.utils
 import os
 import re
-import shutil
 import socket
 import subprocess
-import tempfile
 import unittest
 
-from smtp_sink import SmtpSink, make_certificate
+from kx7env import Home
+from smtp_sink import CertificateTestCase, SmtpSink
 
 BODY = "\nStatus of KX7 unit\n\nArray Status:  IDLE\n.\n..dots\nUmlaut: Sp\u00fclung\n"
 
 
-class MailPath(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.certs = tempfile.mkdtemp(prefix="kx7certs.")
-        cls.cert = make_certificate(cls.certs)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.certs, ignore_errors=True)
-
+class MailPath(CertificateTestCase):
     def setUp(self):
-        self.home = tempfile.mkdtemp(prefix="kx7home.")
-        os.makedirs(os.path.join(self.home, ".orvanekx7", "logs"))
-        self.env = dict(os.environ, HOME=self.home)
-
-    def tearDown(self):
-        shutil.rmtree(self.home, ignore_errors=True)
+        self.home = Home(config=False)
+        self.addCleanup(self.home.close)
+        self.env = dict(os.environ, HOME=self.home.path)
 
     def send(self, server, message, sender="", rcpt="ops@example.com"):
         r = subprocess.run([os.environ["MAIL_TRY"], sender, server, rcpt], input=message.encode(),
@@ -41,15 +28,8 @@ class MailPath(unittest.TestCase):
         out = r.stdout.decode(errors="replace").splitlines()
         return int(out[0].split()[1]), out[1][len("error "):]
 
-    def app_log(self):
-        try:
-            with open(os.path.join(self.home, ".orvanekx7", "logs", "kx7_application.log")) as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
-
     def write_settings(self, text, mode=0o600):
-        path = os.path.join(self.home, ".orvanekx7", "smtp-settings")
+        path = self.home.data_path("smtp-settings")
         with open(path, "w") as f:
             f.write(text)
         os.chmod(path, mode)
@@ -106,17 +86,17 @@ class MailPath(unittest.TestCase):
             self.assertEqual(len(sink.wait_for(1)), 1)
         self.assertEqual(result, 0)
         self.assertNotEqual(error, "")
-        self.assertEqual(self.app_log().count("Email error: "), 1)
+        self.assertEqual(self.home.app_log().count("Email error: "), 1)
 
     def test_certificate_verification_and_the_settings_file(self):
         message = "To: ops@example.com\nSubject: s\n\nbody\n"
-        settings = os.path.join(self.home, ".orvanekx7", "smtp-settings")
+        settings = self.home.data_path("smtp-settings")
         with SmtpSink(starttls=self.cert) as sink:
             result, error = self.send(sink.address, message)
             self.assertEqual(result, -2)
             for words in ("SMTP_CA_FILE", "SMTP_TLS_VERIFY", settings):
                 self.assertIn(words, error)
-            self.assertIn(settings, self.app_log())
+            self.assertIn(settings, self.home.app_log())
             self.write_settings("SMTP_CA_FILE=%s\n" % self.cert.cert)
             self.assertEqual(self.send(sink.address, message), (0, ""))
             self.write_settings("SMTP_TLS_VERIFY=no\n")
@@ -146,7 +126,7 @@ class MailPath(unittest.TestCase):
         self.assertEqual(result, -3)
         self.assertIn("control character", error)
         self.assertEqual(sink.commands, [])
-        self.assertEqual(self.app_log().count("Email error: refused recipient address"), 1)
+        self.assertEqual(self.home.app_log().count("Email error: refused recipient address"), 1)
 
 
 if __name__ == "__main__":

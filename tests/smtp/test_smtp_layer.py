@@ -4,14 +4,12 @@ file, no verification, TLS from the start on port 465), authentication,
 the server forms accepted, and how each failure is reported."""
 
 import os
-import shutil
 import socket
 import subprocess
-import tempfile
 import threading
 import unittest
 
-from smtp_sink import SmtpSink, make_certificate, free_port
+from smtp_sink import CertificateTestCase, SmtpSink, free_port
 
 MESSAGE = (b"To: ops@example.com\r\nSubject: layer test\r\n\r\n"
            b"first line\r\n.\r\n..two dots\r\n.leading dot\r\nlast line\r\n")
@@ -26,17 +24,6 @@ def run_try(server, rcpt="ops@example.com", sender="kx7@example.com", message=ME
         name, result, *error = line.split(" ", 2)
         calls[name] = (int(result), error[0] if error else "")
     return calls
-
-
-class Certificates(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.tmp = tempfile.mkdtemp(prefix="kx7smtp.")
-        cls.cert = make_certificate(cls.tmp)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.tmp, ignore_errors=True)
 
 
 class PlainDelivery(unittest.TestCase):
@@ -103,7 +90,7 @@ class PlainDelivery(unittest.TestCase):
         self.assertFalse(any(c.startswith(("RCPT", "MAIL")) for c in sink.commands))
 
 
-class Tls(Certificates):
+class Tls(CertificateTestCase):
     def test_starttls_verification(self):
         settings = os.path.join(self.tmp, "smtp-settings")
         with SmtpSink(starttls=self.cert) as sink:

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 
 #include "general-functions.h"
@@ -35,10 +34,7 @@ std::string srec_cat_hex(const std::vector<uint8_t> &data, const SrecOptions &o,
                         "-Output_Block_Size", block.c_str(), nullptr};
   const int status = run_and_wait(const_cast<char *const *>(argv));
   if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("srec_cat failed");
-  std::ifstream in(hex, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return read_text_file(hex);
 }
 
 std::string with_crlf(const std::string &text) {
@@ -70,12 +66,6 @@ std::string hex_record(int type, unsigned address, const std::vector<uint8_t> &d
     out += pair;
   }
   return out;
-}
-
-void write_text_file(const std::filesystem::path &path, const std::string &text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 }  // namespace kx7::test

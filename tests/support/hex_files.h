@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "text.h"  // write_text_file for the files built here
+
 namespace kx7::test {
 
 struct SrecOptions {
@@ -31,7 +33,5 @@ std::string without_final_line_end(const std::string &text);
 // One record with a correct checksum.
 std::string hex_record(int type, unsigned address, const std::vector<uint8_t> &data);
 inline std::string hex_eof() { return ":00000001FF"; }
-
-void write_text_file(const std::filesystem::path &path, const std::string &text);
 
 }  // namespace kx7::test

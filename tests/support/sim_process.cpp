@@ -18,6 +18,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "text.h"
+
 #ifndef KX7SIM_PATH
 #error "KX7SIM_PATH must name the kx7sim binary"
 #endif
@@ -42,13 +44,6 @@ std::string make_temp_dir(const char *prefix) {
   if (mkdtemp(templ.data()) == nullptr)
     throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
   return templ;
-}
-
-std::string read_text(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 bool is_mounted(const std::string &mount_point) {
@@ -155,7 +150,7 @@ SimProcess::SimProcess(const SimOptions &options)
     const bool exited = waitpid(pid_, nullptr, WNOHANG) == pid_;
     if (exited) pid_ = -1;
     if (exited || waited >= START_TIMEOUT_MS) {
-      const std::string why = read_text(log);
+      const std::string why = read_text_file(log);
       stop();
       throw std::runtime_error("kx7sim did not start: " + why);
     }
@@ -216,39 +211,5 @@ std::vector<uint8_t> SimProcess::received_bytes(uint64_t index) {
   std::getline(in, summary);
   return parse_hex_bytes(in);
 }
-
-TempHome::TempHome(const std::string &mounts_file, const std::string &serial_dir)
-    : home_(make_temp_dir("kx7home")) {
-  std::filesystem::create_directories(logs_dir());
-  std::ofstream(data_dir() + "/config") << "LAST_IM_TM= \n";
-  std::string mounts = mounts_file;
-  if (mounts.empty()) {
-    mounts = home_ + "/mounts";
-    std::ofstream{mounts};
-  }
-  std::string serial = serial_dir;
-  if (serial.empty()) {
-    serial = home_ + "/no-serial";
-    std::filesystem::create_directories(serial);
-  }
-  const std::pair<const char *, std::string> vars[] = {
-      {"HOME", home_}, {"KX7_MOUNTS", mounts}, {"KX7_SERIAL_DIR", serial}};
-  for (const auto &[name, value] : vars) {
-    const char *old = std::getenv(name);
-    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    setenv(name, value.c_str(), 1);
-  }
-}
-
-TempHome::~TempHome() {
-  for (const auto &[name, old] : saved_) {
-    if (old) setenv(name.c_str(), old->c_str(), 1);
-    else unsetenv(name.c_str());
-  }
-  std::error_code ec;
-  std::filesystem::remove_all(home_, ec);
-}
-
-std::string TempHome::app_log() const { return read_text(logs_dir() + "/kx7_application.log"); }
 
 }  // namespace kx7::test

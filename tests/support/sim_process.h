@@ -1,12 +1,11 @@
-// Test support: a running kx7sim in a throwaway directory, and a throwaway
-// HOME that points the programs at it. Both clean up after themselves,
-// including the FUSE mount, whatever the test's outcome.
+// Test support: a running kx7sim in a throwaway directory (a TempHome from
+// home.h points the programs at it). It cleans up after itself, including
+// the FUSE mount, whatever the test's outcome.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,29 +64,6 @@ class SimProcess {
   std::string dir_;
   std::string serial_name_;
   pid_t pid_ = -1;
-};
-
-// A throwaway HOME with .orvanekx7/config and .orvanekx7/logs, set as HOME,
-// KX7_MOUNTS and KX7_SERIAL_DIR for the life of the object; the previous
-// values come back afterwards. An empty mounts file or serial directory
-// argument gets an empty stand-in inside the home (no unit there).
-class TempHome {
- public:
-  TempHome(const std::string &mounts_file, const std::string &serial_dir);
-  explicit TempHome(const SimProcess &sim) : TempHome(sim.mounts_file(), sim.serial_dir()) {}
-  ~TempHome();
-  TempHome(const TempHome &) = delete;
-  TempHome &operator=(const TempHome &) = delete;
-
-  const std::string &path() const { return home_; }
-  std::string data_dir() const { return home_ + "/.orvanekx7"; }
-  std::string logs_dir() const { return data_dir() + "/logs"; }
-  // Text of the application log, "" when there is none yet.
-  std::string app_log() const;
-
- private:
-  std::string home_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 }  // namespace kx7::test

@@ -11,16 +11,12 @@
 #include "bytes.h"
 #include "copy-state.h"
 #include "field-map.h"
+#include "record.h"
 
 namespace kx7 {
 namespace {
 
-// A zeroed device record (it is large, so it lives on the heap).
-std::unique_ptr<_kx7info> blank_record() {
-  auto info = std::make_unique<_kx7info>();
-  memset(info.get(), 0, sizeof *info);
-  return info;
-}
+using test::blank_record;
 
 unsigned char *block(_kx7info &info, int channel) {
   return info.array_buff + (channel == 1 ? arr::CH1_BLOCK : arr::CH2_BLOCK);
@@ -196,8 +192,7 @@ TEST(ConnectionType, SerialDeviceBaseNameOrNormal) {
   };
   for (const auto &c : cases) {
     auto info = blank_record();
-    info->transport = c.transport;
-    snprintf(info->path, sizeof info->path, "%s", c.path);
+    test::init_record(*info, c.transport, c.path);
     EXPECT_STREQ(get_connection_type(info.get()), c.expected) << c.path;
   }
 }

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "scoped.h"
+#include "stand_ins.h"
+#include "text.h"
 #include "terminal.h"
 
 namespace kx7 {
@@ -120,34 +122,24 @@ TEST(RemoveCrlf, StringEndsAtFirstLineEnd) {
 
 // ---- files and processes --------------------------------------------------
 
-std::string read_text(const fs::path &p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // Stand-in programs found first (and only) on PATH: each records its
 // arguments in <out>/<name>.args, with read_stdin the next input line in
 // <out>/<name>.stdin, and then marks <out>/<name>.done.
 class StubPath {
  public:
   explicit StubPath(const std::vector<std::string> &names, bool read_stdin = false)
-      : out_(dir_.path() / "out"), path_env_("PATH", (dir_.path() / "bin").c_str()), out_env_("STUB_OUT", out_.c_str()) {
-    fs::create_directories(dir_.path() / "bin");
+      : out_(dir_.path() / "out"),
+        bin_((dir_.path() / "bin").string(), test::StandIns::Path::only),
+        out_env_("STUB_OUT", out_.c_str()) {
     fs::create_directories(out_);
-    for (const auto &name : names) {
-      const fs::path script = dir_.path() / "bin" / name;
-      std::ofstream(script) << "#!/bin/sh\n"
-                            << "echo \"$#:$*\" > \"$STUB_OUT/" << name << ".args\"\n"
-                            << (read_stdin ? "read -r rest; echo \"$rest\" > \"$STUB_OUT/" + name + ".stdin\"\n" : "")
-                            << ": > \"$STUB_OUT/" << name << ".done\"\n";
-      fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-    }
+    for (const auto &name : names)
+      bin_.add(name, "echo \"$#:$*\" > \"$STUB_OUT/" + name + ".args\"\n" +
+                         (read_stdin ? "read -r rest; echo \"$rest\" > \"$STUB_OUT/" + name + ".stdin\"\n" : "") +
+                         ": > \"$STUB_OUT/" + name + ".done\"\n");
   }
   bool ran(const std::string &name) const { return fs::exists(out_ / (name + ".done")); }
-  std::string args(const std::string &name) const { return read_text(out_ / (name + ".args")); }
-  std::string input(const std::string &name) const { return read_text(out_ / (name + ".stdin")); }
+  std::string args(const std::string &name) const { return test::read_text_file(out_ / (name + ".args")); }
+  std::string input(const std::string &name) const { return test::read_text_file(out_ / (name + ".stdin")); }
   // Bounded wait for a program that the caller does not wait for.
   bool wait_ran(const std::string &name) const {
     for (int i = 0; i < 1000 && !ran(name); ++i) {
@@ -161,7 +153,7 @@ class StubPath {
  private:
   TempDir dir_;
   fs::path out_;
-  ScopedEnv path_env_;
+  test::StandIns bin_;
   ScopedEnv out_env_;
 };
 

@@ -1,6 +1,6 @@
 // The status report: each line builder on crafted buffers, the last image
-// time from `config`, the report against the simulator (lines in order, an
-// unanswered read never reported as data), no unit, and the 9999 cut.
+// time from `config`, no unit, and the 9999 cut (the report against the
+// simulator is in tests/core/test_email_report_sim.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,14 +9,13 @@
 
 #include "email-report.h"
 #include "field-map.h"
+#include "home.h"
 #include "scoped.h"
-#include "sim_process.h"
 
 namespace kx7 {
 namespace {
 
 using test::ScopedEnv;
-using test::SimProcess;
 using test::TempHome;
 
 struct Buffers {
@@ -101,9 +100,9 @@ TEST(EmailReportLines, ChannelModelsArePairSwapped) {
 
 class LastImage : public ::testing::Test {
  protected:
-  LastImage() : home_("", "") { tzset(); }
+  LastImage() { tzset(); }
   ~LastImage() override { tzset(); }
-  void write_config(const std::string &text) { std::ofstream(home_.data_dir() + "/config") << text; }
+  void write_config(const std::string &text) { std::ofstream(home_.config_file()) << text; }
   std::string line() {
     char text[EMAIL_LINE_SIZE];
     result_ = email_get_last_image(text);
@@ -127,7 +126,7 @@ TEST_F(LastImage, NoTimeYetAndNoFile) {
   write_config("LAST_IM_TM= \n");
   EXPECT_EQ(line(), "    Last Image Backup:  None\n");
   EXPECT_EQ(result_, 0);
-  std::remove((home_.data_dir() + "/config").c_str());
+  std::remove(home_.config_file().c_str());
   EXPECT_EQ(line(), "");
   EXPECT_EQ(result_, -1);
 }
@@ -149,56 +148,6 @@ TEST(EmailReport, AReportThatDoesNotFitIsCutAt9999) {
   add_status_to_message(nullptr, message);
   EXPECT_EQ(std::strlen(message), 9999u);
   EXPECT_EQ(std::string(message + 9990), "Status Re");
-}
-
-class EmailReportSim : public ::testing::Test {
- protected:
-  EmailReportSim() : home_(sim_) {
-    std::memset(&dev_, 0, sizeof dev_);
-    dev_.transport = TRANSPORT_FILE;
-    std::snprintf(dev_.path, sizeof dev_.path, "%s", sim_.volume().c_str());
-  }
-  std::string report() {
-    char message[EMAIL_MESSAGE_SIZE] = "";
-    add_status_to_message(&dev_, message);
-    return message;
-  }
-
-  SimProcess sim_;
-  TempHome home_;
-  _kx7info dev_;
-};
-
-TEST_F(EmailReportSim, TheLinesInOrderReadFreshFromTheUnit) {
-  sim_.ctl("field data_identical 0");
-  sim_.ctl("field array_status 7");
-  const std::string text = report();
-  const size_t body = text.find("\n\n");
-  ASSERT_NE(body, std::string::npos);
-  EXPECT_EQ(text.substr(body + 2),
-            "Array Status:  REBUILD IS PENDING\n"
-            "Mirvox Properties:\n"
-            "    Array Type:  RAID-1\n"
-            "    Serial Number:  00A7C31E5B90D2F4\n"
-            "    Firmware Revision:  1.10.2 / 0.20.3\n"
-            "    Mirror Status:  DATA NOT IDENTICAL\n"
-            "    Last Image Backup:  None\n"
-            "    Channel 1:  HDX-500A SATA 7200                      \n"
-            "    Channel 2:  Zentra ZS500-7K2                        \n");
-  const auto got = sim_.received();
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].sub, BUFF_CONFIG);
-  EXPECT_EQ(got[1].sub, BUFF_ARRAY);
-}
-
-TEST_F(EmailReportSim, AnUnansweredReadIsNeverReportedAsData) {
-  for (const char *fault : {"fault noanswer 0 only 4 2", "fault refuse 9 0 only 4 0"}) {
-    SCOPED_TRACE(fault);
-    sim_.ctl("fault clear");
-    sim_.ctl(fault);
-    const std::string text = report();
-    EXPECT_EQ(text.substr(text.find("\n\n") + 2), UNIT_UNREADABLE_LINE);
-  }
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,39 +17,16 @@
 
 #include "email-message.h"
 #include "email-send.h"
-#include "sim_process.h"
+#include "home.h"
+#include "loopback.h"
 
 namespace kx7 {
 namespace {
 
 using test::TempHome;
 
-// A loopback port that refuses connections: any attempt to deliver shows
-// as EMAIL_CONNECT_FAILED, so every other result proves none was made.
-class ClosedPort {
- public:
-  ClosedPort() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (bind(fd_, reinterpret_cast<sockaddr *>(&addr), len) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-      ADD_FAILURE() << "bind: " << std::strerror(errno);
-    host_ = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
-  }
-  ~ClosedPort() { close(fd_); }
-  const std::string &host() const { return host_; }
-
- private:
-  int fd_ = -1;
-  std::string host_;
-};
-
 class LogMail : public ::testing::Test {
  protected:
-  LogMail() : home_("", "") {}
   std::string opts_path() const { return home_.data_dir() + "/email-opts"; }
   std::string log_path(log_id id) const { return home_.logs_dir() + "/" + log_file_names[id]; }
   void write_options(const std::string &to) {
@@ -60,7 +35,9 @@ class LogMail : public ::testing::Test {
   }
 
   TempHome home_;
-  ClosedPort server_;
+  // Refuses connections: any attempt to deliver shows as
+  // EMAIL_CONNECT_FAILED, so every other result proves none was made.
+  test::LoopbackPort server_{test::LoopbackPort::Mode::closed};
 };
 
 TEST_F(LogMail, ResultsBeforeAndInsteadOfDelivery) {

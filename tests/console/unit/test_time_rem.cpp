@@ -13,7 +13,9 @@
 #include <string>
 
 #include "field-map.h"
+#include "home.h"
 #include "sync-data.h"
+#include "text.h"
 
 namespace kx7 {
 namespace {
@@ -147,38 +149,14 @@ INSTANTIATE_TEST_SUITE_P(
         end_case{"status_255", 255, 0, {1, 0}, {1, 0}, 1, false, copy_end::other_status}),
     [](const testing::TestParamInfo<end_case> &info) { return std::string(info.param.name); });
 
-// A throwaway HOME for the config file; the previous HOME comes back after.
+// A throwaway HOME for the config file, without the data directory.
 class ConfigFile : public testing::Test {
  protected:
-  void SetUp() override {
-    const char *old = getenv("HOME");
-    had_home_ = old != nullptr;
-    if (had_home_) old_home_ = old;
-    char pattern[] = "/tmp/kx7-c2-home-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home_ = pattern;
-    setenv("HOME", home_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (had_home_) {
-      setenv("HOME", old_home_.c_str(), 1);
-    } else {
-      unsetenv("HOME");
-    }
-    std::filesystem::remove_all(home_);
-  }
-  std::string config_path() const { return home_ + "/.orvanekx7/config"; }
-  void make_data_dir() const { ASSERT_EQ(mkdir((home_ + "/.orvanekx7").c_str(), 0755), 0); }
-  std::string read_config() const {
-    std::ifstream in(config_path());
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string config_path() const { return home_.config_file(); }
+  void make_data_dir() const { ASSERT_EQ(mkdir(home_.data_dir().c_str(), 0755), 0); }
+  std::string read_config() const { return test::read_text_file(config_path()); }
 
-  std::string home_;
-  std::string old_home_;
-  bool had_home_ = false;
+  test::TempHome home_{{.data_dir = false}};
 };
 
 TEST_F(ConfigFile, RewritesTheWholeFileWithTheTime) {
@@ -201,7 +179,7 @@ TEST_F(ConfigFile, RewritesTheWholeFileWithTheTime) {
 
 TEST_F(ConfigFile, FailsWithoutTheDataDirectory) {
   EXPECT_EQ(write_app_config_file(), -1);
-  EXPECT_FALSE(std::filesystem::exists(home_ + "/.orvanekx7"));
+  EXPECT_FALSE(std::filesystem::exists(home_.data_dir()));
 }
 
 TEST_F(ConfigFile, FailsAndWritesNothingWithoutHome) {

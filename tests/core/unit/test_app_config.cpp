@@ -8,32 +8,28 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "config-coding.h"
+#include "home.h"
 #include "scoped.h"
+#include "text.h"
 
 namespace kx7 {
 namespace {
 
 namespace fs = std::filesystem;
 
+// The data directory alone: each test makes the files it needs.
 class AppConfig : public testing::Test {
  protected:
-  void SetUp() override { fs::create_directories(data_dir()); }
-  fs::path data_dir() const { return home_.path() / ".orvanekx7"; }
-  fs::path config() const { return data_dir() / "config"; }
+  fs::path home() const { return home_.path(); }
+  fs::path data_dir() const { return home_.data_dir(); }
+  fs::path config() const { return home_.config_file(); }
   void write(const std::string &text) { std::ofstream(config()) << text; }
-  std::string read() const {
-    std::ifstream in(config());
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string read() const { return test::read_text_file(config()); }
 
-  test::TempDir home_;
-  test::ScopedEnv env_{"HOME", home_.path().c_str()};
+  test::TempHome home_{test::HomeOptions{.config = false, .logs = false}};
 };
 
 TEST_F(AppConfig, WritesOneLineAndReadsItBack) {
@@ -80,7 +76,7 @@ TEST_F(AppConfig, RefusesWhatIsNotARegularFile) {
   fs::remove(config());
 
   // A planted link is replaced by the new file, its target left alone.
-  const fs::path target = home_.path() / "target";
+  const fs::path target = home() / "target";
   std::ofstream(target) << "precious\n";
   fs::create_symlink(target, config());
   EXPECT_EQ(read_last_image_time(&when), -1);
@@ -98,16 +94,12 @@ TEST_F(AppConfig, InstallationCheckNamesAConfigThatIsNotARegularFile) {
   ASSERT_EQ(mkfifo(config().c_str(), 0600), 0);
   EXPECT_EQ(check_install_directory(), -1);
   fs::remove(config());
-  std::ofstream(home_.path() / "target") << "LAST_IM_TM= \n";
-  fs::create_symlink(home_.path() / "target", config());
+  std::ofstream(home() / "target") << "LAST_IM_TM= \n";
+  fs::create_symlink(home() / "target", config());
   EXPECT_EQ(check_install_directory(), -1);
-  std::ifstream in(data_dir() / "logs" / "kx7_application.log");
-  std::stringstream log;
-  log << in.rdbuf();
+  const std::string log = home_.app_log();
   const std::string line = ": Finding Install Directory: " + config().string() + " is not a regular file\n\n";
-  size_t count = 0;
-  for (size_t at = log.str().find(line); at != std::string::npos; at = log.str().find(line, at + 1)) ++count;
-  EXPECT_EQ(count, 2u) << log.str();
+  EXPECT_EQ(test::count_of(log, line), 2) << log;
 }
 
 TEST(AppConfigChecks, RootIsTheUserNamedRoot) {

@@ -22,36 +22,22 @@
 #include "kx7-logs.h"
 #include "paths.h"
 
+#include "calendar.h"
+#include "home.h"
 #include "scoped.h"
+#include "stand_ins.h"
+#include "text.h"
 
 namespace kx7 {
 namespace {
 
 using test::ScopedEnv;
 using test::TempDir;
+using test::TempHome;
 
 namespace fs = std::filesystem;
 
 const char *const STAMP = R"((0[1-9]|1[0-2])/(0[1-9]|[12]\d|3[01])/\d{4} ([1-9]|1[0-2]):[0-5]\d:[0-5]\d (AM|PM))";
-
-// A throwaway HOME (optionally under an awkward name) with the data
-// directory and, unless told otherwise, its logs directory.
-class TestHome {
- public:
-  explicit TestHome(const std::string &name = "home", bool with_logs = true)
-      : home_(tmp_.path() / name), env_("HOME", home_.c_str()) {
-    fs::create_directories(home_ / ".orvanekx7");
-    if (with_logs) fs::create_directories(home_ / ".orvanekx7" / "logs");
-  }
-  fs::path data_dir() const { return home_ / ".orvanekx7"; }
-  fs::path log() const { return data_dir() / "logs" / "kx7_application.log"; }
-  const fs::path &root() const { return tmp_.path(); }
-
- private:
-  TempDir tmp_;
-  fs::path home_;
-  ScopedEnv env_;
-};
 
 // Runs the test body in another working directory, restoring it after.
 class ScopedCwd {
@@ -62,15 +48,6 @@ class ScopedCwd {
  private:
   fs::path old_;
 };
-
-std::string read_text(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_text(const fs::path &p, const std::string &text) { std::ofstream(p, std::ios::binary) << text; }
 
 // `count` numbered lines of `width` bytes each (line end included).
 std::vector<std::string> numbered_lines(int count, size_t width) {
@@ -105,27 +82,16 @@ bool matches_entry(const std::string &text, const std::string &source, const std
 
 // ---- time stamp and header ------------------------------------------------
 
-struct tm broken_down(int year, int month, int day, int hour, int min, int sec) {
-  struct tm t = {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = min;
-  t.tm_sec = sec;
-  return t;
-}
-
 TEST(LogDateTime, TwelveHourClockStamp) {
   const struct {
     struct tm t;
     const char *expected;
   } cases[] = {
-      {broken_down(2007, 7, 3, 0, 5, 9), "07/03/2007 12:05:09 AM"},
-      {broken_down(2007, 7, 3, 13, 0, 0), "07/03/2007 1:00:00 PM"},
-      {broken_down(2010, 12, 31, 12, 0, 0), "12/31/2010 12:00:00 PM"},
-      {broken_down(2010, 1, 1, 11, 59, 59), "01/01/2010 11:59:59 AM"},
-      {broken_down(2010, 1, 1, 23, 59, 59), "01/01/2010 11:59:59 PM"},
+      {test::calendar_time(2007, 7, 3, 0, 5, 9), "07/03/2007 12:05:09 AM"},
+      {test::calendar_time(2007, 7, 3, 13, 0, 0), "07/03/2007 1:00:00 PM"},
+      {test::calendar_time(2010, 12, 31, 12, 0, 0), "12/31/2010 12:00:00 PM"},
+      {test::calendar_time(2010, 1, 1, 11, 59, 59), "01/01/2010 11:59:59 AM"},
+      {test::calendar_time(2010, 1, 1, 23, 59, 59), "01/01/2010 11:59:59 PM"},
   };
   for (const auto &c : cases) {
     char out[LOG_STAMP_SIZE];
@@ -136,7 +102,7 @@ TEST(LogDateTime, TwelveHourClockStamp) {
 TEST(LogDateTime, BoundedByTheBuffer) {
   char out[12];
   memset(out, '#', sizeof out);
-  format_log_date_time(broken_down(2007, 7, 3, 0, 5, 9), out, 8);
+  format_log_date_time(test::calendar_time(2007, 7, 3, 0, 5, 9), out, 8);
   EXPECT_STREQ(out, "07/03/2");
   EXPECT_EQ(out[8], '#');
 }
@@ -172,10 +138,10 @@ TEST(LogHeader, ColumnNumbersAndRule) {
 // ---- writing entries ------------------------------------------------------
 
 TEST(AppLog, EntriesAppendedAsStampSourceMessageAndEmptyLine) {
-  TestHome home;
+  TempHome home;
   write_kx7_app_log("send_command_kx7_file", "Unable to open /media/my disk/kx7cmd");
   write_kx7_app_log("KX7 Console", "Started");
-  const std::string text = read_text(home.log());
+  const std::string text = home.app_log();
   const std::regex shape(std::string("(") + STAMP + ": send_command_kx7_file: Unable to open /media/my disk/kx7cmd\n\n)(" +
                          STAMP + ": KX7 Console: Started\n\n)");
   EXPECT_TRUE(std::regex_match(text, shape)) << text;
@@ -192,35 +158,35 @@ TEST(AppLog, MissingHomeWritesNothing) {
 }
 
 TEST(AppLog, MissingLogsDirectoryLosesEntrySilently) {
-  TestHome home("home", false);
+  TempHome home({.config = false, .logs = false});
   write_kx7_app_log("KX7 Console", "lost");
-  EXPECT_FALSE(fs::exists(home.data_dir() / "logs"));
+  EXPECT_FALSE(fs::exists(home.logs_dir()));
   EXPECT_TRUE(fs::is_empty(home.data_dir()));
 }
 
 // ---- trimming -------------------------------------------------------------
 
 TEST(AppLogTrim, ExactlyAtLimitIsNotTrimmed) {
-  TestHome home;
+  TempHome home;
   const std::string before = join(lines_of_total_size(LOG_SIZE_LIMIT));
   ASSERT_EQ(before.size(), static_cast<size_t>(LOG_SIZE_LIMIT));
-  write_text(home.log(), before);
+  test::write_text_file(home.app_log_path(), before);
   write_kx7_app_log("Serial Port", "at the limit");
-  const std::string after = read_text(home.log());
+  const std::string after = home.app_log();
   ASSERT_EQ(after.compare(0, before.size(), before), 0);
   EXPECT_TRUE(matches_entry(after.substr(before.size()), "Serial Port", "at the limit"));
 }
 
 TEST(AppLogTrim, OneByteOverKeepsLastLinesThenAppends) {
-  TestHome home;
+  TempHome home;
   const auto lines = lines_of_total_size(LOG_SIZE_LIMIT + 1);
-  write_text(home.log(), join(lines));
+  test::write_text_file(home.app_log_path(), join(lines));
   write_kx7_app_log("Serial Port", "over the limit");
   const std::string kept = join(lines, lines.size() - LOG_KEEP_LINES);
-  const std::string after = read_text(home.log());
+  const std::string after = home.app_log();
   ASSERT_EQ(after.compare(0, kept.size(), kept), 0) << after.substr(0, 100);
   EXPECT_TRUE(matches_entry(after.substr(kept.size()), "Serial Port", "over the limit"));
-  EXPECT_FALSE(fs::exists(home.log().string() + ".tmp1"));
+  EXPECT_FALSE(fs::exists(home.app_log_path() + ".tmp1"));
 }
 
 TEST(AppLogTrim, KeepsTailLinesOfAnyLogFile) {
@@ -246,10 +212,10 @@ TEST(AppLogTrim, KeepsTailLinesOfAnyLogFile) {
   for (const auto &c : cases) {
     TempDir dir;
     const fs::path log = dir.path() / "kx7_event.log";
-    write_text(log, c.before);
+    test::write_text_file(log, c.before);
     ASSERT_EQ(chmod(log.c_str(), 0640), 0);
     check_resize__log_file(log.c_str());
-    EXPECT_TRUE(read_text(log) == c.expected) << c.what;
+    EXPECT_TRUE(test::read_text_file(log) == c.expected) << c.what;
     struct stat st;
     ASSERT_EQ(stat(log.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u) << c.what;
@@ -264,25 +230,21 @@ TEST(AppLogTrim, KeepsTailLinesOfAnyLogFile) {
 // A HOME with a blank and shell syntax in its name is only ever a path: no
 // shell runs it and no helper program is started.
 TEST(AppLogTrim, HomeWithShellCharactersRunsNothing) {
-  TestHome home("with blank $(touch x);`touch y`");
-  const fs::path stubs = home.root() / "stubs";
-  const fs::path marks = home.root() / "marks";
-  fs::create_directories(stubs);
+  TempHome home({.name = "with blank $(touch x);`touch y`"});
+  const fs::path marks = fs::path(home.scratch()) / "marks";
   fs::create_directories(marks);
-  for (const char *name : {"touch", "tail", "cp", "rm", "sh", "bash", "dash"}) {
-    std::ofstream(stubs / name) << "#!/bin/sh\n: > '" << (marks / name).string() << "'\n";
-    fs::permissions(stubs / name, fs::perms::owner_all);
-  }
-  ScopedEnv path("PATH", stubs.c_str());
+  const test::StandIns stubs(home.scratch() + "/stubs", test::StandIns::Path::only);
+  for (const char *name : {"touch", "tail", "cp", "rm", "sh", "bash", "dash"})
+    stubs.add(name, ": > '" + (marks / name).string() + "'\n");
   TempDir cwd;
   ScopedCwd in(cwd.path());
 
   const auto lines = lines_of_total_size(LOG_SIZE_LIMIT + 1);
-  write_text(home.log(), join(lines));
+  test::write_text_file(home.app_log_path(), join(lines));
   write_kx7_app_log("KX7 Application", "odd home");
 
   const std::string kept = join(lines, lines.size() - LOG_KEEP_LINES);
-  const std::string after = read_text(home.log());
+  const std::string after = home.app_log();
   ASSERT_EQ(after.compare(0, kept.size(), kept), 0);
   EXPECT_TRUE(matches_entry(after.substr(kept.size()), "KX7 Application", "odd home"));
   EXPECT_TRUE(fs::is_empty(marks)) << "a helper program or shell was started";
@@ -293,9 +255,9 @@ TEST(AppLogTrim, HomeWithShellCharactersRunsNothing) {
 // log; the trim must never drop an entry appended meanwhile.
 TEST(AppLogTrim, ConcurrentEntriesSurviveTrims) {
   constexpr int ENTRIES = 60;
-  TestHome home;
-  write_text(home.log(), join(numbered_lines(LOG_KEEP_LINES, 120)));
-  ASSERT_GT(static_cast<long>(fs::file_size(home.log())), LOG_SIZE_LIMIT);
+  TempHome home;
+  test::write_text_file(home.app_log_path(), join(numbered_lines(LOG_KEEP_LINES, 120)));
+  ASSERT_GT(static_cast<long>(fs::file_size(home.app_log_path())), LOG_SIZE_LIMIT);
 
   fflush(nullptr);
   const pid_t child = fork();
@@ -307,13 +269,13 @@ TEST(AppLogTrim, ConcurrentEntriesSurviveTrims) {
   int status = 0;
   int trims = 0;
   while (waitpid(child, &status, WNOHANG) == 0) {
-    check_resize__log_file(home.log().c_str());
+    check_resize__log_file(home.app_log_path().c_str());
     ++trims;
   }
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_GT(trims, 0);
 
-  const std::string text = read_text(home.log());
+  const std::string text = home.app_log();
   for (int i = 0; i < ENTRIES; ++i) {
     const std::string needle = ": child: entry " + std::to_string(i) + "\n\n";
     EXPECT_NE(text.find(needle), std::string::npos) << "lost entry " << i;
@@ -323,10 +285,10 @@ TEST(AppLogTrim, ConcurrentEntriesSurviveTrims) {
 // ---- files that are not what they should be, full disks ------------------
 
 TEST(AppLog, LineEndsInsideAnEntryAreEscaped) {
-  TestHome home;
+  TempHome home;
   // A mount point may hold a line end (\012 in the mount table).
   write_kx7_app_log("Serial\nPort", "open1 /mnt/a\nb/kx7cmd\r failed\n");
-  const std::string text = read_text(home.log());
+  const std::string text = home.app_log();
   const std::string escaped = R"(: Serial\\nPort: open1 /mnt/a\\nb/kx7cmd\\r failed\n\n\n)";
   EXPECT_TRUE(std::regex_match(text, std::regex(std::string(STAMP) + escaped))) << text;
 }
@@ -335,28 +297,28 @@ TEST(AppLog, LineEndsInsideAnEntryAreEscaped) {
 // limit, after which entries are appended to the same file rather than the
 // whole log being rewritten and forced to disk for each.
 TEST(AppLogTrim, FewLongLinesAreTrimmedOnceNotOnEveryEntry) {
-  TestHome home;
-  write_text(home.log(), join(numbered_lines(300, 4000)));  // 1.2 MB
+  TempHome home;
+  test::write_text_file(home.app_log_path(), join(numbered_lines(300, 4000)));  // 1.2 MB
   write_kx7_app_log("KX7 Console", "first");
   struct stat first{};
-  ASSERT_EQ(stat(home.log().c_str(), &first), 0);
+  ASSERT_EQ(stat(home.app_log_path().c_str(), &first), 0);
   EXPECT_LE(first.st_size, LOG_TRIM_TARGET + 100);
   for (int i = 0; i < 20; ++i) write_kx7_app_log("KX7 Console", "next");
   struct stat later{};
-  ASSERT_EQ(stat(home.log().c_str(), &later), 0);
+  ASSERT_EQ(stat(home.app_log_path().c_str(), &later), 0);
   EXPECT_EQ(later.st_ino, first.st_ino) << "the log was rewritten again";
   EXPECT_GT(later.st_size, first.st_size);
 }
 
 // Trimming by size keeps whole entries: the log still begins with one.
 TEST(AppLogTrim, SizeTrimKeepsWholeEntries) {
-  TestHome home;
+  TempHome home;
   std::string old;
   for (int i = 0; i < 400; ++i)
     old += "07/03/2007 1:00:00 PM: old: " + std::to_string(i) + " " + std::string(3000, 'x') + "\n\n";
-  write_text(home.log(), old);
+  test::write_text_file(home.app_log_path(), old);
   write_kx7_app_log("KX7 Console", "new");
-  const std::string text = read_text(home.log());
+  const std::string text = home.app_log();
   EXPECT_LE(text.size(), static_cast<size_t>(LOG_TRIM_TARGET) + 100);
   EXPECT_EQ(text.compare(0, 28, "07/03/2007 1:00:00 PM: old: "), 0) << text.substr(0, 40);
   const size_t kept = text.rfind("\n\n", text.size() - 3) + 2;
@@ -367,13 +329,13 @@ TEST(AppLogTrim, SizeTrimKeepsWholeEntries) {
 // A directory at the lock's name must not stop trimming for good: the log's
 // directory is locked instead, and the log says so once.
 TEST(AppLogTrim, DirectoryAtTheLockNameStillTrims) {
-  TestHome home;
-  const fs::path lock = home.log().string() + ".lock";
+  TempHome home;
+  const fs::path lock = home.app_log_path() + ".lock";
   fs::create_directory(lock);
-  write_text(home.log(), join(numbered_lines(14000, 80)));
+  test::write_text_file(home.app_log_path(), join(numbered_lines(14000, 80)));
   write_kx7_app_log("KX7 Console", "one");
   write_kx7_app_log("KX7 Console", "two");
-  const std::string text = read_text(home.log());
+  const std::string text = home.app_log();
   EXPECT_LE(text.size(), static_cast<size_t>(LOG_SIZE_LIMIT));
   const std::string note =
       ": Application Log: " + lock.string() + " is not a regular file; the log's directory is locked instead\n\n";
@@ -387,8 +349,8 @@ TEST(AppLogTrim, DirectoryAtTheLockNameStillTrims) {
 // A full disk takes only part of an entry: that part is cut off again, so
 // the next entry starts on a line of its own.
 TEST(AppLog, ShortWriteIsCutBackToTheEntrysStart) {
-  TestHome home;
-  write_text(home.log(), "earlier\n\n");
+  TempHome home;
+  test::write_text_file(home.app_log_path(), "earlier\n\n");
   fflush(nullptr);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -407,7 +369,7 @@ TEST(AppLog, ShortWriteIsCutBackToTheEntrysStart) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  const std::string text = read_text(home.log());
+  const std::string text = home.app_log();
   EXPECT_TRUE(std::regex_match(text, std::regex("earlier\n\n" + std::string(STAMP) + ": KX7 Console: whole\n\n")))
       << text;
 }
@@ -415,25 +377,25 @@ TEST(AppLog, ShortWriteIsCutBackToTheEntrysStart) {
 // The log through a link is never written, nor replaced by trimming; the
 // program says so once on its error output.
 TEST(AppLog, LogThatIsALinkIsLeftAlone) {
-  TestHome home;
-  const fs::path target = home.root() / "elsewhere.log";
+  TempHome home;
+  const fs::path target = fs::path(home.scratch()) / "elsewhere.log";
   const std::string big = join(numbered_lines(14000, 80));
-  write_text(target, big);
-  fs::create_symlink(target, home.log());
+  test::write_text_file(target, big);
+  fs::create_symlink(target, home.app_log_path());
   testing::internal::CaptureStderr();
   write_kx7_app_log("KX7 Console", "one");
   write_kx7_app_log("KX7 Console", "two");
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(fs::is_symlink(home.log()));
-  EXPECT_TRUE(read_text(target) == big);
-  EXPECT_EQ(err, "kx7: " + home.log().string() + " is not a regular file; application log entries are not written\n");
+  EXPECT_TRUE(fs::is_symlink(home.app_log_path()));
+  EXPECT_TRUE(test::read_text_file(target) == big);
+  EXPECT_EQ(err, "kx7: " + home.app_log_path() + " is not a regular file; application log entries are not written\n");
 }
 
 // A FIFO at the log's name (or at its lock's) never blocks the program.
 TEST(AppLog, FifoNeverBlocks) {
   for (const char *suffix : {"", ".lock"}) {
-    TestHome home;
-    const std::string fifo = home.log().string() + suffix;
+    TempHome home;
+    const std::string fifo = home.app_log_path() + suffix;
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     fflush(nullptr);
     const pid_t child = fork();

@@ -12,43 +12,32 @@
 #include <string>
 
 #include "email-opts.h"
-#include "scoped.h"
+#include "home.h"
+#include "text.h"
 
 namespace kx7 {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ScopedEnv;
-using test::TempDir;
+using test::TempHome;
 
 const char *const DEFAULT_FILE = "TO= NA \nFROM= NA \nSMTP= NA \nSUBJECT= NA \nINTERVAL_VALUES= 1 0 12 0 0 \n";
 
-std::string read_file(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_file(const fs::path &path, const std::string &text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
+// The data directory alone, so that a file left beside the options shows.
 class EmailOptsFile : public ::testing::Test {
  protected:
-  void SetUp() override { fs::create_directories(data_dir()); }
-  fs::path data_dir() const { return home.path() / ".orvanekx7"; }
+  fs::path data_dir() const { return home.data_dir(); }
   fs::path opts_file() const { return data_dir() / "email-opts"; }
+  fs::path elsewhere() const { return fs::path(home.path()) / "elsewhere"; }
 
-  TempDir home;
-  ScopedEnv env{"HOME", home.path().c_str()};
+  TempHome home{{.config = false, .logs = false}};
 };
 
 TEST_F(EmailOptsFile, MissingFileIsCreatedWithTheDefaults) {
   _email_opts opts;
   std::memset(&opts, 'x', sizeof opts);
   ASSERT_EQ(load_email_options(&opts), 0);
-  EXPECT_EQ(read_file(opts_file()), DEFAULT_FILE);
+  EXPECT_EQ(test::read_text_file(opts_file()), DEFAULT_FILE);
   EXPECT_STREQ(opts.to_addr, "");
   EXPECT_STREQ(opts.from_addr, "");
   EXPECT_STREQ(opts.smtp_host, "");
@@ -63,11 +52,11 @@ TEST_F(EmailOptsFile, MissingFileIsCreatedWithTheDefaults) {
 TEST_F(EmailOptsFile, AFileThatCannotBeReadIsNeverReplaced) {
   // Something that exists but cannot be read as the file: a link (never
   // followed) and a directory. Neither is touched, and load fails.
-  fs::create_symlink(home.path() / "elsewhere", opts_file());
+  fs::create_symlink(elsewhere(), opts_file());
   _email_opts opts;
   EXPECT_EQ(load_email_options(&opts), -1);
   EXPECT_TRUE(fs::is_symlink(opts_file()));
-  EXPECT_FALSE(fs::exists(home.path() / "elsewhere"));
+  EXPECT_FALSE(fs::exists(elsewhere()));
 
   fs::remove(opts_file());
   fs::create_directory(opts_file());
@@ -95,7 +84,7 @@ TEST_F(EmailOptsFile, SaveWritesTheLayoutAndLoadReadsItBack) {
   opts.daily_sec = 5;
   ASSERT_EQ(save_email_options(&opts), 0);
   EXPECT_STREQ(opts.from_addr, "NA");  // the caller's record follows the file
-  EXPECT_EQ(read_file(opts_file()),
+  EXPECT_EQ(test::read_text_file(opts_file()),
             "TO= ops@example.com\nFROM= NA\nSMTP= mx:25\nSUBJECT= Mirror alarm on srv1\n"
             "INTERVAL_VALUES= 0 6 7 30 5 \n");
 
@@ -109,14 +98,14 @@ TEST_F(EmailOptsFile, SaveWritesTheLayoutAndLoadReadsItBack) {
 }
 
 TEST_F(EmailOptsFile, SaveCutsATextAtItsLineEndAndKeepsTheFileMode) {
-  write_file(opts_file(), DEFAULT_FILE);
+  test::write_text_file(opts_file(), DEFAULT_FILE);
   chmod(opts_file().c_str(), 0600);
   _email_opts opts;
   default_email_options(&opts);
   std::snprintf(opts.to_addr, sizeof opts.to_addr, "ops@example.com\nINTERVAL_VALUES= 0 1 0 0 0");
   ASSERT_EQ(save_email_options(&opts), 0);
   EXPECT_STREQ(opts.to_addr, "ops@example.com");
-  EXPECT_EQ(read_file(opts_file()).find("TO= ops@example.com\nFROM= NA\n"), 0u);
+  EXPECT_EQ(test::read_text_file(opts_file()).find("TO= ops@example.com\nFROM= NA\n"), 0u);
   struct stat st{};
   ASSERT_EQ(stat(opts_file().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);

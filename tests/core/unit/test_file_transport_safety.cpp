@@ -9,20 +9,19 @@
 #include <fstream>
 #include <string>
 
+#include "home.h"
 #include "kx7.h"
-#include "sim_process.h"
+#include "record.h"
+#include "text.h"
 
 namespace kx7 {
 namespace {
 
 class CommandFile : public ::testing::Test {
  protected:
-  CommandFile() : home_("", "") {
-    volume_ = home_.path() + "/vol";
+  CommandFile() : volume_(home_.path() + "/vol") {
     mkdir(volume_.c_str(), 0755);
-    std::memset(&info_, 0, sizeof info_);
-    info_.transport = TRANSPORT_FILE;
-    std::snprintf(info_.path, sizeof info_.path, "%s", volume_.c_str());
+    test::init_record(info_, TRANSPORT_FILE, volume_);
   }
   int send_once() {
     init_kx7_buffer(buf_);
@@ -57,9 +56,7 @@ TEST_F(CommandFile, PlantedLinkIsNotFollowed) {
   { std::ofstream(target) << "keep me"; }
   ASSERT_EQ(symlink(target.c_str(), (volume_ + "/kx7cmd").c_str()), 0);
   EXPECT_EQ(send_once(), -1);
-  std::ifstream in(target);
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(text, "keep me");
+  EXPECT_EQ(test::read_text_file(target), "keep me");
   EXPECT_NE(home_.app_log().find("send_command_kx7_file: open1 " + volume_ + "/kx7cmd, error is: "),
             std::string::npos)
       << home_.app_log();
@@ -77,11 +74,6 @@ TEST_F(CommandFile, MissingVolumeIsLoggedAsOpenFailure) {
   std::snprintf(info_.path, sizeof info_.path, "%s/absent", volume_.c_str());
   EXPECT_EQ(send_once(), -1);
   EXPECT_NE(home_.app_log().find("open1 "), std::string::npos);
-}
-
-std::string read_text(const std::string &path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 // A command file planted before the program came is never written through:
@@ -111,8 +103,8 @@ TEST_F(CommandFile, PlantedHardLinkOrAnotherUsersFileIsNeverWrittenThrough) {
       ASSERT_EQ(chmod(name.c_str(), 0666), 0);
     }
     EXPECT_EQ(send_once(), -1) << c.what;
-    EXPECT_EQ(read_text(name), "keep me") << c.what;
-    EXPECT_EQ(read_text(other), "keep me") << c.what;
+    EXPECT_EQ(test::read_text_file(name), "keep me") << c.what;
+    EXPECT_EQ(test::read_text_file(other), "keep me") << c.what;
     EXPECT_NE(home_.app_log().find("send_command_kx7_file: " + c.logged), std::string::npos) << home_.app_log();
     ASSERT_EQ(unlink(name.c_str()), 0) << c.what << ": the file was removed";
   }
@@ -127,7 +119,7 @@ TEST_F(CommandFile, FileOfTheMountPointsOwnerIsUsed) {
   ASSERT_EQ(chown(volume_.c_str(), 65534, 65534), 0);
   ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
   EXPECT_EQ(send_once(), KX7_BUSY);  // written and read back; nobody answers
-  EXPECT_EQ(read_text(name).size(), 1024u);
+  EXPECT_EQ(test::read_text_file(name).size(), 1024u);
 }
 
 }  // namespace

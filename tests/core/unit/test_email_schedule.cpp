@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "calendar.h"
 #include "email-schedule.h"
 #include "scoped.h"
 
@@ -15,14 +16,7 @@ using test::ScopedEnv;
 
 // A local time in the zone set for the test.
 int64_t local(int year, int month, int day, int hour, int min, int sec) {
-  struct tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = min;
-  t.tm_sec = sec;
-  t.tm_isdst = -1;
+  struct tm t = test::calendar_time(year, month, day, hour, min, sec);
   return static_cast<int64_t>(mktime(&t));
 }
 

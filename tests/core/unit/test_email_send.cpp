@@ -4,8 +4,6 @@
 // in tests/smtp.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,59 +14,26 @@
 #include "email-report.h"
 #include "email-send.h"
 #include "email-smtp-settings.h"
-#include "sim_process.h"
+#include "home.h"
+#include "loopback.h"
+#include "text.h"
 
 namespace kx7 {
 namespace {
 
 using test::TempHome;
 
-// A listening socket that no one answers: whatever connects stays queued,
-// so a test can tell whether anything tried.
-class Listener {
- public:
-  Listener() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (bind(fd_, reinterpret_cast<sockaddr *>(&addr), len) != 0 || listen(fd_, 8) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-      ADD_FAILURE() << "listener: " << std::strerror(errno);
-    host_ = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
-  }
-  ~Listener() { close(fd_); }
-  const std::string &host() const { return host_; }
-  bool connected() const {
-    const int client = accept(fd_, nullptr, nullptr);
-    if (client < 0) return false;
-    close(client);
-    return true;
-  }
-
- private:
-  int fd_ = -1;
-  std::string host_;
-};
-
 class EmailSend : public ::testing::Test {
  protected:
-  EmailSend() : home_("", "") {}
   ~EmailSend() override { set_email_error_once(0); }
   int send(const char *from, const char *message, const char *rcpt) {
     const char *list[] = {rcpt, nullptr};
     return send_email_general(from, server_.host().c_str(), message, list);
   }
-  int count(const std::string &text) const {
-    const std::string log = home_.app_log();
-    int n = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-    return n;
-  }
+  int count(const std::string &text) const { return test::count_of(home_.app_log(), text); }
 
   TempHome home_;
-  Listener server_;
+  test::LoopbackPort server_{test::LoopbackPort::Mode::listening};
 };
 
 TEST_F(EmailSend, InjectionIsRefusedBeforeAnyConnection) {
@@ -137,18 +102,11 @@ TEST_F(EmailSend, EachDistinctFailureOnceWhenAsked) {
 
 TEST_F(EmailSend, AServerThatCannotBeReachedIsAConnectFailure) {
   // The child process loads the SMTP layer and reports libcurl's reason.
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&addr), len), 0);
-  ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len), 0);
-  const std::string closed = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));  // bound, not listening
+  const test::LoopbackPort port(test::LoopbackPort::Mode::closed);
+  const std::string &closed = port.host();
   const char *rcpt[] = {"ops@example.com", nullptr};
   EXPECT_EQ(send_email_general("", closed.c_str(), "To: ops@example.com\nSubject: s\n\nbody\n", rcpt),
             EMAIL_CONNECT_FAILED);
-  close(fd);
   EXPECT_EQ(count("Email error: " + closed + ": Couldn't connect to server"), 1) << home_.app_log();
   EXPECT_EQ(count("Email error: "), 1);
 }
@@ -171,7 +129,7 @@ TEST(SmtpSettings, ParseKeysCommentsAndLimits) {
 }
 
 TEST(SmtpSettings, SavedMode0600AndRefusedWhenOpenToOthers) {
-  TempHome home("", "");
+  TempHome home;
   _smtp_settings s;
   std::string why;
   ASSERT_EQ(load_smtp_settings(&s, &why), 0);  // no file: defaults

@@ -13,39 +13,23 @@
 
 #include "flash-monitor.h"
 #include "general-functions.h"
-#include "hex_files.h"
-#include "scoped.h"
+#include "home.h"
+#include "stand_ins.h"
+#include "text.h"
 
 namespace kx7 {
 namespace {
 
-using test::ScopedEnv;
-using test::TempDir;
-
 class MonitorStandIns : public ::testing::Test {
  protected:
   MonitorStandIns() {
-    mkdir(bin().c_str(), 0755);
-    mkdir((dir_.path() / ".orvanekx7").c_str(), 0755);
-    mkdir((dir_.path() / ".orvanekx7/logs").c_str(), 0755);
     // pkill takes a while, so a caller that does not wait for it would go on
     // before its line is written.
-    stand_in("pkill", "sleep 0.3\necho \"pkill $*\" >> '" + record() + "'\n");
-    stand_in("kx7mon", "echo start >> '" + record() + "'\n");
+    stand_ins_.add("pkill", "sleep 0.3\necho \"pkill $*\" >> '" + record() + "'\n");
+    stand_ins_.add("kx7mon", "echo start >> '" + record() + "'\n");
   }
-  std::string bin() const { return (dir_.path() / "bin").string(); }
-  std::string record() const { return (dir_.path() / "record").string(); }
-  void stand_in(const std::string &name, const std::string &body) {
-    const std::string path = bin() + "/" + name;
-    test::write_text_file(path, "#!/bin/sh\n" + body);
-    chmod(path.c_str(), 0755);
-  }
-  std::string recorded() const {
-    std::ifstream in(record());
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string record() const { return home_.path() + "/record"; }
+  std::string recorded() const { return test::read_text_file(record()); }
   // The monitor is started by a detached child: wait (bounded) for its line.
   std::string recorded_after_start() const {
     for (int i = 0; i < 1000 && recorded().find("start") == std::string::npos; ++i) sleep_ms(10);
@@ -64,9 +48,8 @@ class MonitorStandIns : public ::testing::Test {
     return status;
   }
 
-  TempDir dir_;
-  ScopedEnv home_{"HOME", dir_.path().c_str()};
-  ScopedEnv path_{"PATH", (bin() + ":" + std::getenv("PATH")).c_str()};
+  test::TempHome home_;
+  test::StandIns stand_ins_{home_.path() + "/bin"};
 };
 
 TEST_F(MonitorStandIns, StoppedBeforeTheUpgradeGoesOnAndStartedAfter) {
@@ -121,12 +104,9 @@ TEST_F(MonitorStandIns, SignalAfterResumeIsTheProgramsOwn) {
 }
 
 TEST_F(MonitorStandIns, PkillThatHangsIsNotWaitedForLong) {
-  stand_in("pkill", "exec sleep 30\n");
+  stand_ins_.add("pkill", "exec sleep 30\n");
   EXPECT_EQ(stop_monitor_and_wait(200), -1);
-  std::ifstream log(dir_.path() / ".orvanekx7/logs/kx7_application.log");
-  std::stringstream text;
-  text << log.rdbuf();
-  EXPECT_NE(text.str().find("pkill did not end in time"), std::string::npos);
+  EXPECT_NE(home_.app_log().find("pkill did not end in time"), std::string::npos);
 }
 
 }  // namespace
