@@ -232,7 +232,7 @@ TempHome::TempHome(const std::string &mounts_file, const std::string &serial_dir
     std::filesystem::create_directories(serial);
   }
   const std::pair<const char *, std::string> vars[] = {
-      {"HOME", home_}, {"KX7_MOUNTS", mounts}, {"KX7_SERIAL_DIR", serial}};
+      {"HOME", home_}, {"KX7_MOUNTS", mounts}, {"KX7_SERIAL_DIR", serial}, {"KX7_LOCK_DIR", home_}};
   for (const auto &[name, value] : vars) {
     const char *old = std::getenv(name);
     saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);

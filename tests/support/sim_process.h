@@ -68,7 +68,8 @@ class SimProcess {
 };
 
 // A throwaway HOME with .orvanekx7/config and .orvanekx7/logs, set as HOME,
-// KX7_MOUNTS and KX7_SERIAL_DIR for the life of the object; the previous
+// KX7_MOUNTS, KX7_SERIAL_DIR and KX7_LOCK_DIR (the home itself) for the life
+// of the object; the previous
 // values come back afterwards. An empty mounts file or serial directory
 // argument gets an empty stand-in inside the home (no unit there).
 class TempHome {
