@@ -1,6 +1,9 @@
-// The copy screen over many polls of a long copy: CPU per poll and resident
-// memory after the last poll against the first. The one-second pause between
-// polls is replaced so that 10,000 polls take minutes, not hours.
+// The copy screen over many polls of a long copy: CPU per poll, its own and
+// its children's, and resident memory from a warm poll to the last.
+//
+//   kx7_copy_screen_bench                 10,000 polls, the one-second pause
+//                                         replaced so they take minutes
+//   kx7_copy_screen_bench --real-pace N   N polls at the real one-second pace
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -8,10 +11,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <string>
 
+#include "copy-state.h"
+#include "general-functions.h"
 #include "home.h"
 #include "kx7.h"
 #include "record.h"
@@ -20,21 +26,24 @@
 
 namespace {
 
-constexpr long POLLS = 10000;
+constexpr long FAST_POLLS = 10000;
 constexpr long RSS_SLACK_KIB = 64;
-constexpr double CPU_MS_PER_POLL = 2.0;
+constexpr double CPU_MS_PER_POLL = 1.0;
 
 kx7::test::SimProcess *sim;
+kx7::_kx7info info;
+long polls_wanted = FAST_POLLS;
+bool real_pace = false;
 long polls = 0;
-// The first polls print "Calculating" until a second has passed; after a few
-// seconds every code path of a poll has run once.
-constexpr time_t WARM_SECONDS = 3;
-time_t started = 0;
+// The first polls print "Calculating" until a second has passed. The poll
+// after the first that printed an estimate is warm: every code path of a
+// poll has run once.
+long estimate_poll = 0;
 long warm_poll = 0;
 long rss_first_kib = 0;
 long rss_warm_kib = 0;
 long rss_last_kib = 0;
-size_t heap_first = 0;
+size_t heap_warm = 0;
 size_t heap_last = 0;
 
 long rss_kib() {
@@ -50,33 +59,50 @@ double cpu_ms(int who) {
   return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
+// Whether the poll just shown printed a time estimate rather than
+// "Calculating" (the same arithmetic the screen used, a moment later).
+bool estimate_shown() {
+  const int32_t elapsed = static_cast<int32_t>(time(nullptr)) - kx7::backup_start_time;
+  return !kx7::get_copy_time_left(kx7::get_sectors_done(&info), kx7::get_sectors_total(&info), elapsed).calculating;
+}
+
+// Called where the screen pauses between polls.
 void count_poll() {
   ++polls;
-  if (polls == 1) {
-    rss_first_kib = rss_kib();
-    heap_first = mallinfo2().uordblks;
-  }
-  if (warm_poll == 0 && time(nullptr) - started >= WARM_SECONDS) {
+  if (polls == 1) rss_first_kib = rss_kib();
+  if (estimate_poll == 0 && estimate_shown()) {
+    estimate_poll = polls;
+  } else if (estimate_poll != 0 && warm_poll == 0) {
     warm_poll = polls;
     rss_warm_kib = rss_kib();
+    heap_warm = mallinfo2().uordblks;
   }
-  if (polls == POLLS) {
+  if (polls == polls_wanted) {
     rss_last_kib = rss_kib();
     heap_last = mallinfo2().uordblks;
     sim->ctl("copy complete");
   }
+  if (real_pace) kx7::sleep_ms(1000);
 }
+
+const char *verdict(bool ok) { return ok ? "met" : "MISSED"; }
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--real-pace") == 0) {
+    real_pace = true;
+    polls_wanted = std::atol(argv[2]);
+  } else if (argc != 1 || polls_wanted < 1) {
+    std::fprintf(stderr, "usage: %s [--real-pace POLLS]\n", argv[0]);
+    return 2;
+  }
   kx7::test::SimProcess simulator;
   kx7::test::TempHome home(simulator);
   sim = &simulator;
   simulator.ctl("copy start");
   simulator.ctl("copy set 1000000 976773168");  // frozen: the copy runs until told
 
-  static kx7::_kx7info info;
   kx7::test::init_record(info, simulator, kx7::TRANSPORT_FILE);
 
   // The screen's output and its key reads go nowhere; the measurement is the
@@ -88,7 +114,6 @@ int main() {
 
   kx7::copy_poll_pause = count_poll;
   kx7::set_backup_start_time();
-  started = time(nullptr);
   const double self_before = cpu_ms(RUSAGE_SELF), children_before = cpu_ms(RUSAGE_CHILDREN);
   kx7::update_backup(&info);
   const double self_ms = cpu_ms(RUSAGE_SELF) - self_before;
@@ -96,18 +121,23 @@ int main() {
 
   std::fflush(stdout);
   dup2(saved_out, STDOUT_FILENO);
-  const double per_poll = self_ms / polls;
-  std::printf("  copy screen over %ld polls: %.3f ms CPU per poll (target <= %.1f) %s; "
-              "plus %.3f ms per poll in the \"clear\" child\n",
-              polls, per_poll, CPU_MS_PER_POLL, per_poll <= CPU_MS_PER_POLL ? "met" : "MISSED",
-              children_ms / polls);
-  const long growth = rss_last_kib - rss_first_kib;
-  std::printf("  copy screen resident memory: %ld KiB after the first poll, %ld KiB after poll %ld "
-              "(growth %ld KiB, target <= %ld) %s\n",
-              rss_first_kib, rss_last_kib, POLLS, growth, RSS_SLACK_KIB,
-              growth <= RSS_SLACK_KIB ? "met" : "MISSED");
-  std::printf("    of which after poll %ld: %ld KiB; heap in use %zu bytes at the first poll, %zu at the last "
-              "(the rest is code and data paged in once, when the first estimate is printed)\n",
-              warm_poll, rss_last_kib - rss_warm_kib, heap_first, heap_last);
+  const double per_poll = (self_ms + children_ms) / polls;
+  if (real_pace) {
+    std::printf("  copy screen at the real one-second pace, %ld polls: %.3f ms CPU per poll with its children "
+                "(%.3f in children) (target <= %.1f) %s\n",
+                polls, per_poll, children_ms / polls, CPU_MS_PER_POLL, verdict(per_poll <= CPU_MS_PER_POLL));
+    return 0;
+  }
+  std::printf("  copy screen over %ld polls: %.3f ms CPU per poll with its children (%.3f in children) "
+              "(target <= %.1f) %s\n",
+              polls, per_poll, children_ms / polls, CPU_MS_PER_POLL, verdict(per_poll <= CPU_MS_PER_POLL));
+  const long growth = rss_last_kib - rss_warm_kib;
+  std::printf("  copy screen resident memory: %ld KiB at poll %ld (warm: the poll after the first time "
+              "estimate), %ld KiB after poll %ld (growth %ld KiB, target <= %ld) %s\n",
+              rss_warm_kib, warm_poll, rss_last_kib, polls_wanted, growth, RSS_SLACK_KIB,
+              verdict(warm_poll > 0 && growth <= RSS_SLACK_KIB));
+  std::printf("    heap in use %zu bytes at the warm poll, %zu at the last; %ld KiB resident after the first "
+              "poll (before the code and data of an estimate were paged in)\n",
+              heap_warm, heap_last, rss_first_kib);
   return 0;
 }

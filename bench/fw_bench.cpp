@@ -90,7 +90,7 @@ void bench_upgrade(kx7::test::SimProcess &sim, int transport, const std::string 
   kx7::flash_callbacks quiet;
   quiet.erase_pause = [](int) {};
   // Each upgrade is compared with the runs right after it, so the load of
-  // the machine (sync(2) waits for every file system) weighs on all alike.
+  // the machine (each exchange waits for its flush to the disk) weighs on all alike.
   std::vector<double> upgrades, bares, flashes, ratios, flash_ratios;
   size_t exchanges = 0;
   for (int round = 0; round < ROUNDS; ++round) {

@@ -1,6 +1,12 @@
-// Costs of talking to the unit (kx7sim): one exchange over each transport,
-// the bare system calls an exchange is made of, discovery, and the console's
-// --percent as a whole process.
+// Costs of talking to the unit (kx7sim): one exchange over each transport
+// beside the bare system calls or round trip it is made of, the exchange
+// lock, a serial exchange paced as a real 38400-baud line, discovery, and
+// the console's --percent and --status --json as whole processes.
+//
+// A figure and its baseline are timed in one loop, turn about, so that a
+// slow spell of the machine (a busy disk, a build next door) weighs on both
+// alike; each pair reports the mean of both per iteration and their ratio
+// as counters.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -11,6 +17,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sys/file.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -22,6 +31,7 @@
 #include "kx7-logs.h"
 #include "kx7.h"
 #include "record.h"
+#include "paths.h"
 #include "sim_process.h"
 
 extern char **environ;
@@ -45,22 +55,50 @@ World &world() {
   return w;
 }
 
+// A second unit on a serial line paced at 38400 baud, as a real one's wire.
+test::SimProcess &paced_sim() {
+  static test::SimProcess sim(test::SimOptions{false, true, "ttyS0", 38400});
+  return sim;
+}
+
+using steady = std::chrono::steady_clock;
+
+template <class Work>
+double timed_us(Work &work) {
+  const auto start = steady::now();
+  work();
+  return std::chrono::duration<double, std::micro>(steady::now() - start).count();
+}
+
+// Times `a` and `b` in one loop, turn about which goes first. Counters:
+// the mean of each per iteration in microseconds, their difference, and
+// a / b.
+template <class A, class B>
+void interleaved(benchmark::State &state, const char *a_name, A a, const char *b_name, B b) {
+  double a_us = 0, b_us = 0;
+  long n = 0;
+  for (auto _ : state) {
+    if (n % 2 == 0) {
+      a_us += timed_us(a);
+      b_us += timed_us(b);
+    } else {
+      b_us += timed_us(b);
+      a_us += timed_us(a);
+    }
+    ++n;
+    if (state.error_occurred()) break;
+  }
+  if (n == 0 || b_us <= 0) return;
+  state.counters[a_name] = a_us / n;
+  state.counters[b_name] = b_us / n;
+  state.counters["difference_us"] = (a_us - b_us) / n;
+  state.counters["ratio"] = a_us / b_us;
+}
+
 _kx7info &record(int transport) {
   static _kx7info info;
   test::init_record(info, world().sim, transport);
   return info;
-}
-
-void BM_ExchangeFile(benchmark::State &state) {
-  _kx7info &info = record(TRANSPORT_FILE);
-  for (auto _ : state)
-    if (read_buffers(&info, BUFF_CONFIG) != 0) state.SkipWithError("exchange failed");
-}
-
-void BM_ExchangeSerial(benchmark::State &state) {
-  _kx7info &info = record(TRANSPORT_SERIAL);
-  for (auto _ : state)
-    if (read_buffers(&info, BUFF_CONFIG) != 0) state.SkipWithError("exchange failed");
 }
 
 unsigned char *config_read_buffer() {
@@ -71,42 +109,96 @@ unsigned char *config_read_buffer() {
   return buf;
 }
 
-// The prescribed system calls of one command-file exchange, with nothing else.
-void BM_BareFileSyscalls(benchmark::State &state) {
-  const std::string name = world().sim.volume() + "/kx7cmd";
+// The system calls of one command-file exchange, with nothing else: the
+// exchange lock (open, fstat, flock, close), the first write (open, fstat,
+// write, syncfs, fsync, fdatasync, close), the direct-I/O write (open,
+// fstat, write, close), the read of the reply (open, fstat, read, close)
+// and the unlink. The three fstats are the checks that the command file
+// is one to trust.
+struct bare_file_exchange {
+  std::string name = world().sim.volume() + "/kx7cmd";
+  std::string lock = exchange_lock_path(world().sim.volume().c_str());
   void *aligned = std::aligned_alloc(4096, 4096);
-  for (auto _ : state) {
+  ~bare_file_exchange() { std::free(aligned); }
+  void operator()() const {
+    struct stat st{};
+    const int lock_fd = open(lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fstat(lock_fd, &st);
+    flock(lock_fd, LOCK_EX | LOCK_NB);
     unsigned char *buf = config_read_buffer();
-    int fd = open(name.c_str(), O_RDWR | O_CREAT, 0600);
+    int fd = open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fstat(fd, &st);
     benchmark::DoNotOptimize(write(fd, buf, 1024));
-    sync();
+    syncfs(fd);
     fsync(fd);
     fdatasync(fd);
     close(fd);
-    fd = open(name.c_str(), O_RDWR | O_CREAT | O_DIRECT, 0600);
+    fd = open(name.c_str(), O_RDWR | O_CREAT | O_DIRECT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fstat(fd, &st);
     std::memcpy(aligned, buf, 1024);
     benchmark::DoNotOptimize(write(fd, aligned, 1024));
     close(fd);
-    fd = open(name.c_str(), O_RDWR);
+    fd = open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    fstat(fd, &st);
     benchmark::DoNotOptimize(read(fd, buf, 1024));
     close(fd);
     unlink(name.c_str());
+    close(lock_fd);
   }
-  std::free(aligned);
+};
+
+void BM_ExchangeFileVsBare(benchmark::State &state) {
+  _kx7info &info = record(TRANSPORT_FILE);
+  const bare_file_exchange bare;
+  interleaved(
+      state, "exchange_us",
+      [&] {
+        if (read_buffers(&info, BUFF_CONFIG) != 0) state.SkipWithError("exchange failed");
+      },
+      "bare_us", [&] { bare(); });
+}
+
+// The lock's share of an exchange: the same exchange through the retry
+// loop, which holds the lock, and as one bare attempt of the transport.
+void BM_ExchangeWithAndWithoutLock(benchmark::State &state) {
+  _kx7info &info = record(TRANSPORT_FILE);
+  unsigned char buf[CMD_BUFF_ALLOC];
+  interleaved(
+      state, "locked_us",
+      [&] {
+        std::memcpy(buf, config_read_buffer(), sizeof buf);
+        if (send_command_kx7(&info, buf) != 0) state.SkipWithError("exchange failed");
+      },
+      "unlocked_us",
+      [&] {
+        std::memcpy(buf, config_read_buffer(), sizeof buf);
+        if (send_command_kx7_file(&info, buf) != 0) state.SkipWithError("exchange failed");
+      });
+}
+
+// The lock alone, taken and released with no one else waiting.
+void BM_ExchangeLockAlone(benchmark::State &state) {
+  const std::string volume = world().sim.volume();
+  for (auto _ : state) {
+    const exchange_lock lock(volume.c_str());
+    benchmark::DoNotOptimize(lock.ok());
+  }
 }
 
 // The simulator's own answer time over the serial port: a frame written and
 // its reply read, blocking, with no host logic around it.
-void BM_BareSerialRoundTrip(benchmark::State &state) {
-  const std::string port = world().sim.serial_device();
-  int fd = open(port.c_str(), O_RDWR | O_NOCTTY);
-  termios tio{};
-  tcgetattr(fd, &tio);
-  cfmakeraw(&tio);
-  tcsetattr(fd, TCSANOW, &tio);
+struct bare_serial_round_trip {
+  int fd = -1;
   unsigned char frame[16 + 256] = {'r', 'e', 'm', 'o', 't', 'e', 0, 0, 1, 0, 3, 0, 0, 0, 0, 0x0D};
-  unsigned char reply[768];
-  for (auto _ : state) {
+  explicit bare_serial_round_trip(const std::string &port) : fd(open(port.c_str(), O_RDWR | O_NOCTTY)) {
+    termios tio{};
+    tcgetattr(fd, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(fd, TCSANOW, &tio);
+  }
+  ~bare_serial_round_trip() { close(fd); }
+  bool operator()() {
+    unsigned char reply[768];
     std::memcpy(frame + 16, config_read_buffer(), 256);
     benchmark::DoNotOptimize(write(fd, frame, sizeof frame));
     size_t got = 0;
@@ -117,9 +209,32 @@ void BM_BareSerialRoundTrip(benchmark::State &state) {
       if (n <= 0) break;
       got += static_cast<size_t>(n);
     }
-    if (got != sizeof reply) state.SkipWithError("short reply");
+    return got == sizeof reply;
   }
-  close(fd);
+};
+
+void BM_ExchangeSerialVsBare(benchmark::State &state) {
+  _kx7info &info = record(TRANSPORT_SERIAL);
+  bare_serial_round_trip bare(world().sim.serial_device());
+  interleaved(
+      state, "exchange_us",
+      [&] {
+        if (read_buffers(&info, BUFF_CONFIG) != 0) state.SkipWithError("exchange failed");
+      },
+      "bare_us",
+      [&] {
+        if (!bare()) state.SkipWithError("short reply");
+      });
+}
+
+// One read of the configuration from a unit whose line runs at 38400 baud:
+// 272 bytes out and 768 back are 1040 bytes, 3840 a second on the wire.
+void BM_ExchangeSerialPaced(benchmark::State &state) {
+  static _kx7info info;
+  info.transport = TRANSPORT_SERIAL;
+  std::snprintf(info.path, sizeof info.path, "%s", paced_sim().serial_device().c_str());
+  for (auto _ : state)
+    if (read_buffers(&info, BUFF_CONFIG) != 0) state.SkipWithError("exchange failed");
 }
 
 // What each serial exchange adds for its own safety: gathering the reply
@@ -216,33 +331,48 @@ void BM_DiscoveryUnitOnThirdLine(benchmark::State &state) {
                               " ext4 rw 0 0\n/dev/kx7sim " + world().sim.volume() + " fuse rw 0 0\n");
 }
 
-void BM_ConsolePercentProcess(benchmark::State &state) {
-  world();
-  setenv("USER", "root", 1);
+// kx7-console run to its end with the given option; false when it could
+// not be started or failed.
+bool run_console(const char *option, const char *extra = nullptr) {
   char arg0[] = KX7_CONSOLE_PATH;
-  char arg1[] = "--percent";
-  char *argv[] = {arg0, arg1, nullptr};
-  for (auto _ : state) {
-    pid_t pid;
-    if (posix_spawn(&pid, arg0, nullptr, nullptr, argv, environ) != 0) {
-      state.SkipWithError("spawn failed");
-      break;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
+  char *argv[] = {arg0, const_cast<char *>(option), const_cast<char *>(extra), nullptr};
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  const bool started = posix_spawn(&pid, arg0, &quiet, nullptr, argv, environ) == 0;
+  posix_spawn_file_actions_destroy(&quiet);
+  if (!started) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) != 255;
 }
 
-BENCHMARK(BM_ExchangeFile)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareFileSyscalls)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ExchangeSerial)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareSerialRoundTrip)->Unit(benchmark::kMicrosecond);
+void BM_ConsoleStatusJsonVsPercent(benchmark::State &state) {
+  world();
+  setenv("USER", "root", 1);
+  interleaved(
+      state, "status_json_us",
+      [&] {
+        if (!run_console("--status", "--json")) state.SkipWithError("--status --json failed");
+      },
+      "percent_us",
+      [&] {
+        if (!run_console("--percent")) state.SkipWithError("--percent failed");
+      });
+}
+
+BENCHMARK(BM_ExchangeFileVsBare)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExchangeWithAndWithoutLock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExchangeLockAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExchangeSerialVsBare)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExchangeSerialPaced)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(1);
 BENCHMARK(BM_SerialReplyChecks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SerialFlush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AppLogEntrySmallLog)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AppLogEntryAtLimitFewLongLines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AppLogTrimmingEntry)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ConsolePercentProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConsoleStatusJsonVsPercent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiscoveryUnitOnFirstLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiscoveryUnitOnThirdLine)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(1);
 

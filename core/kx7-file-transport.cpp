@@ -74,7 +74,8 @@ bool write_all(int fd, const unsigned char *buf) {
   return write(fd, buf, CMD_BUFF_SIZE) == CMD_BUFF_SIZE;
 }
 
-// First write and the forced flush through every cache level.
+// First write and the forced flush through every cache level: the unit's
+// own file system (syncfs), not every disk of the host (sync), then the file.
 int write_and_flush(const std::string &name, const char *mount_point, const unsigned char *buf) {
   opened o = open_command_file(name, mount_point, O_CREAT);
   if (o.refused) return -1;
@@ -88,7 +89,7 @@ int write_and_flush(const std::string &name, const char *mount_point, const unsi
     unlink(name.c_str());
     return -1;
   }
-  sync();
+  syncfs(fd.get());
   fsync(fd.get());
   if (fdatasync(fd.get()) != 0) log_device_error(SOURCE, "fdatasync: %s", std::strerror(errno));
   return 0;

@@ -1,5 +1,8 @@
 // Finding the unit: each mounted "/dev" volume in mount-table order, then
 // the serial ports.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +33,21 @@ bool probe(_kx7info *info, int transport) {
          info->config_buff[cfg::SIGNATURE] == cfg::SIG0 && info->config_buff[cfg::SIGNATURE + 1] == cfg::SIG1;
 }
 
+// A volume that does not answer keeps no command file of this search: the
+// file is removed when this probe made it, never when it was there before.
+// The lock is held from the look to the removal, so no other program's
+// exchange can come between them.
+bool probe_volume(_kx7info *info) {
+  const exchange_lock lock(info->path);
+  if (!lock.ok()) return false;
+  const std::string name = command_file_path(info->path);
+  struct stat st{};
+  const bool was_there = lstat(name.c_str(), &st) == 0 || errno != ENOENT;
+  const bool answered = probe(info, TRANSPORT_FILE);
+  if (!answered && !was_there) unlink(name.c_str());
+  return answered;
+}
+
 bool search_mounts(_kx7info *info) {
   std::ifstream mounts(mounts_path());
   if (!mounts) {
@@ -40,7 +58,7 @@ bool search_mounts(_kx7info *info) {
   while (std::getline(mounts, line)) {
     std::string mount_point;
     if (!unit_candidate(line, mount_point)) continue;
-    if (set_path(info, mount_point) && probe(info, TRANSPORT_FILE)) return true;
+    if (set_path(info, mount_point) && probe_volume(info)) return true;
   }
   return false;
 }

@@ -34,6 +34,11 @@ void log_device_error(const char *source, const char *fmt, ...) {
 
 int send_command_kx7(_kx7info *info, unsigned char *buf) {
   if (info->transport != TRANSPORT_FILE && info->transport != TRANSPORT_SERIAL) return -1;
+  // Another program's exchange with this unit, retries included, ends
+  // before this one begins: on the one command file or serial line each
+  // would otherwise take the other's reply.
+  const exchange_lock lock(info->path);
+  if (!lock.ok()) return -1;
   // Each attempt sends the request as built, not the unanswered reply that
   // the previous attempt left in buf.
   unsigned char request[CMD_BUFF_SIZE];

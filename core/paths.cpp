@@ -2,6 +2,8 @@
 // each call, never stored whole, so a changed HOME takes effect at once.
 #include "paths.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -31,6 +33,17 @@ std::string data_dir() {
   return dir;
 }
 
+// FNV-1a: the same value in every program and build (std::hash promises
+// neither), so all programs agree on the lock file of a unit.
+uint64_t stable_hash(const char *text) {
+  uint64_t h = 14695981039346656037ull;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != 0; ++p) {
+    h ^= *p;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
 }  // namespace
 
 bool home_is_set() {
@@ -58,6 +71,13 @@ std::string serial_port_path(int port) {
 
 std::string command_file_path(const char *mount_point) {
   return join_one_slash(mount_point != nullptr ? mount_point : "", "kx7cmd");
+}
+
+std::string exchange_lock_path(const char *unit_path) {
+  char name[32];
+  std::snprintf(name, sizeof name, "kx7-%016llx.lock",
+                static_cast<unsigned long long>(stable_hash(unit_path != nullptr ? unit_path : "")));
+  return join_one_slash(env_or("KX7_LOCK_DIR", "/run/lock"), name);
 }
 
 }  // namespace kx7

@@ -1,5 +1,6 @@
 // Where the programs find their files: the per-user data directory and the
-// platform paths that tests may redirect (KX7_MOUNTS, KX7_SERIAL_DIR).
+// platform paths that tests may redirect (KX7_MOUNTS, KX7_SERIAL_DIR,
+// KX7_LOCK_DIR).
 #pragma once
 
 #include <string>
@@ -21,5 +22,11 @@ std::string mounts_path();                   // KX7_MOUNTS or /proc/mounts
 std::string serial_port_path(int port);      // KX7_SERIAL_DIR or /dev, + ttyS<port>
 // The command file on a mount point, joined with exactly one slash.
 std::string command_file_path(const char *mount_point);
+// The lock that keeps one unit's exchanges apart across programs: one file
+// per unit path (mount point or serial device) in KX7_LOCK_DIR or
+// /run/lock, the same whatever HOME. Its name is "kx7-", a stable 64-bit
+// hash of the unit path in hex, and ".lock": no separator, no dot file,
+// bounded length whatever the path.
+std::string exchange_lock_path(const char *unit_path);
 
 }  // namespace kx7

@@ -64,7 +64,7 @@ TEST_F(FindAdapter, TriesDevLinesInOrderUntilOneAnswers) {
   ASSERT_EQ(find(), 0);
   EXPECT_STREQ(info_.path, sim_.volume().c_str());
   struct stat st{};
-  EXPECT_EQ(stat((silent + "/kx7cmd").c_str(), &st), 0);  // tried first, no answer there
+  EXPECT_NE(stat((silent + "/kx7cmd").c_str(), &st), 0);  // tried first, no answer there, nothing left
   // Volumes that are not the unit are the search's daily bread: no log line.
   EXPECT_EQ(home_.app_log().find("no answer"), std::string::npos) << home_.app_log();
 }

@@ -200,7 +200,7 @@ class Env(Closing):
             os.makedirs(serial_dir)
         self.env = dict(os.environ)
         self.env.update(HOME=self.home, USER="root", LOGNAME="root",
-                        KX7_MOUNTS=mounts, KX7_SERIAL_DIR=serial_dir)
+                        KX7_MOUNTS=mounts, KX7_SERIAL_DIR=serial_dir, KX7_LOCK_DIR=self.home)
         self.env.setdefault("TERM", "xterm")
 
     def close(self):

@@ -19,9 +19,9 @@ class TestMail(unittest.TestCase):
     def test_one_report_now(self):
         with MonitorEnv() as m:
             m.write_options(subject="")
-            # --test works beside a running monitor (one that checks rarely:
-            # nothing here keeps two programs' exchanges with the unit apart).
-            watcher = m.start(KX7MON_CHECK_SECONDS="600")
+            # --test works beside a running monitor checking at the test pace:
+            # the exchange lock keeps the two programs' exchanges apart.
+            watcher = m.start()
             wait_until(lambda: m.received_count() >= 2, what="the search and the first check")
             status, out, _ = m.run("--test")
             mail = m.sink.wait_for(1)[0]

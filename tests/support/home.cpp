@@ -46,13 +46,15 @@ TempHome::TempHome(const HomeOptions &options)
     : home_(make_home(root_, options)),
       home_env_("HOME", home_.c_str()),
       mounts_env_("KX7_MOUNTS", no_mounts(root_).c_str()),
-      serial_env_("KX7_SERIAL_DIR", no_serial_dir(root_).c_str()) {}
+      serial_env_("KX7_SERIAL_DIR", no_serial_dir(root_).c_str()),
+      lock_env_("KX7_LOCK_DIR", root_.path().c_str()) {}
 
 TempHome::TempHome(const SimProcess &sim, const HomeOptions &options)
     : home_(make_home(root_, options)),
       home_env_("HOME", home_.c_str()),
       mounts_env_("KX7_MOUNTS", sim.mounts_file().c_str()),
-      serial_env_("KX7_SERIAL_DIR", sim.serial_dir().c_str()) {}
+      serial_env_("KX7_SERIAL_DIR", sim.serial_dir().c_str()),
+      lock_env_("KX7_LOCK_DIR", root_.path().c_str()) {}
 
 std::string TempHome::app_log() const { return read_text_file(app_log_path()); }
 

@@ -52,6 +52,7 @@ class TempHome {
   ScopedEnv home_env_;
   ScopedEnv mounts_env_;
   ScopedEnv serial_env_;
+  ScopedEnv lock_env_;  // exchange locks beside the home, never in /run/lock
 };
 
 }  // namespace kx7::test
