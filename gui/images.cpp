@@ -19,6 +19,12 @@ const QColor SKY(100, 149, 237);
 
 enum class look { off, on, grey };
 
+// The few fonts every image shares: each new size or weight costs a font
+// load at start-up.
+QFont wordmark_font() { return QFont(QStringLiteral("Helvetica"), 22, QFont::Bold); }
+QFont button_font() { return QFont(QStringLiteral("Helvetica"), 10, QFont::Bold); }
+QFont small_font() { return QFont(QStringLiteral("Helvetica"), 9); }
+
 std::map<std::string, QPixmap> &table() {
   static std::map<std::string, QPixmap> images;
   return images;
@@ -80,8 +86,7 @@ QPixmap top_button(const char *word, look state) {
   g.translate(14, 10);
   draw_glyph(g, word, ink);
   g.restore();
-  QFont font(QStringLiteral("Helvetica"), 10, QFont::Bold);
-  g.setFont(font);
+  g.setFont(button_font());
   g.setPen(ink);
   g.drawText(QRect(0, 50, 58, 22), Qt::AlignCenter, QString::fromLatin1(word));
   g.setPen(QPen(QColor(150, 160, 190), 1));
@@ -96,19 +101,13 @@ QPixmap link(const char *words, look state) {
   g.setPen(state == look::on ? SKY : NAVY);
   g.setBrush(state == look::on ? SKY : NAVY);
   g.drawPolygon(QPolygonF({QPointF(7, 8), QPointF(13, 12.5), QPointF(7, 17)}));
-  QFont font(QStringLiteral("Helvetica"), 9);
+  QFont font = small_font();
   font.setUnderline(state == look::on);
   g.setFont(font);
   g.drawText(QRect(18, 0, 120, 25), Qt::AlignVCenter | Qt::AlignLeft, QString::fromLatin1(words));
   return p;
 }
 
-void draw_wordmark(QPainter &g, const QRect &box, int size) {
-  QFont big(QStringLiteral("Helvetica"), size, QFont::Bold);
-  g.setFont(big);
-  g.setPen(NAVY);
-  g.drawText(box, Qt::AlignCenter, QStringLiteral("Mirvox KX7"));
-}
 
 QPixmap top_logo() {
   QPixmap p = blank(331, 81);
@@ -125,9 +124,10 @@ QPixmap top_logo() {
     g.setBrush(i == 0 ? SKY : QColor(200, 215, 245));
     g.drawRoundedRect(drive, 3, 3);
   }
-  draw_wordmark(g, QRect(90, 8, 230, 44), 22);
-  g.setFont(QFont(QStringLiteral("Helvetica"), 9));
+  g.setFont(wordmark_font());
   g.setPen(NAVY);
+  g.drawText(QRect(90, 8, 230, 44), Qt::AlignCenter, QStringLiteral("Mirvox KX7"));
+  g.setFont(small_font());
   g.drawText(QRect(90, 50, 230, 20), Qt::AlignCenter, QStringLiteral("RAID-1 Mirroring Controller"));
   return p;
 }
@@ -143,11 +143,11 @@ QPixmap frame_logo() {
   g.setPen(QPen(NAVY, 2));
   g.setBrush(Qt::white);
   g.drawEllipse(QRectF(45, 14, 60, 60));
-  g.setFont(QFont(QStringLiteral("Helvetica"), 20, QFont::Bold));
+  g.setFont(wordmark_font());
   g.drawText(QRectF(45, 14, 60, 60), Qt::AlignCenter, QStringLiteral("O"));
-  g.setFont(QFont(QStringLiteral("Helvetica"), 11, QFont::Bold));
+  g.setFont(button_font());
   g.drawText(QRect(0, 78, 150, 20), Qt::AlignCenter, QStringLiteral("Orvane"));
-  g.setFont(QFont(QStringLiteral("Helvetica"), 8));
+  g.setFont(small_font());
   g.drawText(QRect(0, 96, 150, 18), Qt::AlignCenter, QStringLiteral("Mirvox KX7"));
   g.setPen(QPen(QColor(150, 160, 190), 1));
   g.drawLine(149, 0, 149, 291);

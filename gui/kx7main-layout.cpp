@@ -21,6 +21,7 @@
 #include "images.h"
 #include "kx7main.h"
 
+
 namespace kx7 {
 
 namespace {
@@ -120,8 +121,9 @@ QListWidget *channel_box(QWidget *page, const char *name, const QString &text, i
 
 }  // namespace
 
-QListWidget *KX7Main::imageButton(QWidget *parent, const char *name, const char *accessible, const char *image,
-                                  const QRect &geometry) {
+// Its image comes with the first view (setView), which picks each
+// button's state.
+QListWidget *KX7Main::imageButton(QWidget *parent, const char *name, const char *accessible, const QRect &geometry) {
   auto *button = named(new QListWidget(parent), name);
   button->setGeometry(geometry);
   button->setFrameShape(QFrame::NoFrame);
@@ -135,13 +137,11 @@ QListWidget *KX7Main::imageButton(QWidget *parent, const char *name, const char 
   item->setData(Qt::AccessibleTextRole, QString::fromLatin1(accessible));
   button->setAccessibleName(QString::fromLatin1(accessible));
   button->installEventFilter(this);
-  changeWidgetAppearance(button, image, true);
   return button;
 }
 
 void KX7Main::buildWindow() {
   setObjectName(QStringLiteral("KX7Main"));
-  setWindowIcon(QIcon(gui::image("kx7.gif")));
   buildMenus();
   const int menu_h = menuBar()->sizeHint().height();
   const QSize size = QSize(WINDOW_W, WINDOW_H).expandedTo(minimumSizeHint());
@@ -179,10 +179,10 @@ void KX7Main::buildTopArea(QWidget *area) {
   TopButtonsFrame = named(new QFrame(area), "TopButtonsFrame");
   TopButtonsFrame->setGeometry(440, 0, 232, TOP_H);
   changeWidgetAppearance(TopButtonsFrame, "topnav_rightspacer.bmp", true);
-  MainButton = imageButton(TopButtonsFrame, "MainButton", "Main", "MainOff.gif", QRect(0, 0, 58, TOP_H));
-  SaveButton = imageButton(TopButtonsFrame, "SaveButton", "Save", "SaveOff.gif", QRect(58, 0, 58, TOP_H));
-  StopButton = imageButton(TopButtonsFrame, "StopButton", "Stop", "StopOff.gif", QRect(116, 0, 58, TOP_H));
-  SyncButton = imageButton(TopButtonsFrame, "SyncButton", "Sync", "SyncOff.gif", QRect(174, 0, 58, TOP_H));
+  MainButton = imageButton(TopButtonsFrame, "MainButton", "Main", QRect(0, 0, 58, TOP_H));
+  SaveButton = imageButton(TopButtonsFrame, "SaveButton", "Save", QRect(58, 0, 58, TOP_H));
+  StopButton = imageButton(TopButtonsFrame, "StopButton", "Stop", QRect(116, 0, 58, TOP_H));
+  SyncButton = imageButton(TopButtonsFrame, "SyncButton", "Sync", QRect(174, 0, 58, TOP_H));
 }
 
 void KX7Main::buildLeftFrame(QWidget *area, int height) {
@@ -190,14 +190,10 @@ void KX7Main::buildLeftFrame(QWidget *area, int height) {
   LeftFrameLogo->setGeometry(0, TOP_H, LEFT_W, height);
   LeftFrameLogo->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   LeftFrameLogo->setPixmap(gui::image("Orvane-MirvoxKX7FrameLogo-9.29.05.gif"));
-  WebLinkUserGuide =
-      imageButton(LeftFrameLogo, "WebLinkUserGuide", "User Guide", "UserGuideOff.gif", QRect(5, 130, 140, 25));
-  WebLinkOtherProds = imageButton(LeftFrameLogo, "WebLinkOtherProds", "Other Products",
-                                  "WebOrvaneOtherProdOff.gif", QRect(5, 160, 140, 25));
-  WebLinkOrvaneMain = imageButton(LeftFrameLogo, "WebLinkOrvaneMain", "Orvane Home Page",
-                                  "WebMainOrvaneOff.gif", QRect(5, 190, 140, 25));
-  WebLinkAboutOrvane = imageButton(LeftFrameLogo, "WebLinkAboutOrvane", "About Orvane",
-                                   "WebOrvaneAboutOff.gif", QRect(5, 220, 140, 25));
+  WebLinkUserGuide = imageButton(LeftFrameLogo, "WebLinkUserGuide", "User Guide", QRect(5, 130, 140, 25));
+  WebLinkOtherProds = imageButton(LeftFrameLogo, "WebLinkOtherProds", "Other Products", QRect(5, 160, 140, 25));
+  WebLinkOrvaneMain = imageButton(LeftFrameLogo, "WebLinkOrvaneMain", "Orvane Home Page", QRect(5, 190, 140, 25));
+  WebLinkAboutOrvane = imageButton(LeftFrameLogo, "WebLinkAboutOrvane", "About Orvane", QRect(5, 220, 140, 25));
 }
 
 void KX7Main::buildStack(QWidget *area, int height) {
@@ -338,7 +334,6 @@ QWidget *KX7Main::buildAboutPage() {
   auto *page = named(new QWidget(MainWidgetStack), "WStackPage_3");
   pixmapLabel1 = named(new QLabel(page), "pixmapLabel1");
   pixmapLabel1->setGeometry(20, 20, 48, 48);
-  pixmapLabel1->setPixmap(gui::image("kx7.gif"));
   pixmapLabel1->setAccessibleName(QStringLiteral("Mirvox KX7"));
   auto *title = caption_label(page, QString::fromLatin1(PRODUCT_NAME), QRect(84, 20, 400, 24));
   QFont f = title->font();

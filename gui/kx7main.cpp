@@ -22,6 +22,7 @@
 #include "kx7-logs.h"
 #include "paths.h"
 
+
 namespace kx7 {
 
 namespace {
@@ -94,19 +95,43 @@ void KX7Main::init() {
   debug_mode_ = checkDebugMode();
   // Outside debug mode every start copies the whole drive again; a failed
   // read must not write a stale buffer over all of the unit's settings.
-  if (!debug_mode_ && read_buffers(&record_, BUFF_CONFIG) == 0 && record_.config_buff[cfg::COPY_PERCENT] != 100) {
-    record_.config_buff[cfg::COPY_PERCENT] = 100;
-    write_buffers(&record_, BUFF_CONFIG);
+  bool config_read = false;
+  if (!debug_mode_ && read_buffers(&record_, BUFF_CONFIG) == 0) {
+    config_read = record_.config_buff[cfg::COPY_PERCENT] == 100;
+    if (!config_read) {
+      record_.config_buff[cfg::COPY_PERCENT] = 100;
+      write_buffers(&record_, BUFF_CONFIG);
+    }
   }
+  const bool array_read = read_buffers(&record_, BUFF_ARRAY) == 0;
+  // The first view shows the buffers just read (after a write, the
+  // configuration is read again).
+  fresh_config_ = config_read;
+  fresh_array_ = array_read;
   setView(0, 0);
-  if (read_buffers(&record_, BUFF_ARRAY) != 0 ||
-      record_.array_buff[arr::ARRAY_STATUS] != astat::REBUILD_IN_PROGRESS) {
+  fresh_config_ = fresh_array_ = false;
+  if (!array_read || record_.array_buff[arr::ARRAY_STATUS] != astat::REBUILD_IN_PROGRESS) {
     QTimer::singleShot(MIRROR_CHECK_MS, this, &KX7Main::checkMirrorBroken);
     return;
   }
   resetRebuilScreen();
   textLabelRebuildTimeRemaining->setText(QStringLiteral("Mirror Backup In Progress"));
   startFollowingCopy(COPY_POLL_AT_START_MS);
+}
+
+void KX7Main::paintEvent(QPaintEvent *event) {
+  QMainWindow::paintEvent(event);
+  if (product_icon_pending_) {
+    product_icon_pending_ = false;
+    QTimer::singleShot(0, this, &KX7Main::showProductIcon);
+  }
+}
+
+void KX7Main::showProductIcon() {
+  if (!pixmapLabel1->pixmap().isNull()) return;
+  const QPixmap &icon = gui::image("kx7.gif");
+  setWindowIcon(QIcon(icon));
+  pixmapLabel1->setPixmap(icon);
 }
 
 void KX7Main::destroy() {
@@ -204,6 +229,7 @@ void KX7Main::setView(int page, int tab) {
     if (browsing || working)
       for (QWidget *link : {WebLinkUserGuide, WebLinkOtherProds, WebLinkOrvaneMain, WebLinkAboutOrvane}) link->hide();
   }
+  if (page == 2) showProductIcon();
   last_stack_ = page;
   MainWidgetStack->setCurrentIndex(page);
   if (page == 0 && tab >= 0 && tab <= 4 && MainTabs->currentIndex() != tab) {
@@ -217,6 +243,11 @@ void KX7Main::setView(int page, int tab) {
 void KX7Main::MainButton_clicked() { setView(0, 0); }
 
 void KX7Main::MainTabs_currentChanged(int index) { setView(0, index); }
+
+int KX7Main::readForView(int sub) {
+  if ((sub == BUFF_CONFIG && fresh_config_) || (sub == BUFF_ARRAY && fresh_array_)) return 0;
+  return read_buffers(&record_, sub);
+}
 
 int KX7Main::ledPeriod() const { return record_.transport == TRANSPORT_SERIAL ? LED_MS_SERIAL : LED_MS_FILE; }
 

@@ -45,8 +45,26 @@ TEST_F(Startup, OpensOnTheArrayTabWithTheUnitsState) {
   EXPECT_EQ(widget<QSpinBox>("spinBoxRejectCountLevel")->value(), 50);
   EXPECT_EQ(widget<QSpinBox>("spinBoxRbldReleaseTime")->value(), 10);
   EXPECT_EQ(text("textLabelTotalCopySize"), "500.1 GB");
+  // After the search, one configuration read and one array read fill the
+  // whole first view.
+  const auto sent = sim.received();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[1].sub, BUFF_CONFIG);
+  EXPECT_EQ(sent[2].sub, BUFF_ARRAY);
   window.reset();
   EXPECT_NE(home.app_log().find("Application Closing"), std::string::npos);
+}
+
+// The buffers start-up read fill only its first view: later views read the
+// unit again.
+TEST_F(Startup, LaterViewsReadTheUnitAgain) {
+  KX7Main &w = start();
+  sim.ctl("field reject_count 7");
+  sim.ctl("field data_identical 0");
+  w.setView(2, -1);
+  w.setView(0, 0);
+  EXPECT_EQ(widget<QSpinBox>("spinBoxRejectCountLevel")->value(), 7);
+  EXPECT_EQ(text("textLabelMirrorStatus"), "DATA NOT IDENTICAL");
 }
 
 TEST_F(Startup, WritesFullCopyPercentageBackOnlyChangingThatByte) {
