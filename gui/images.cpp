@@ -1,14 +1,20 @@
 #include "images.h"
 
+
+
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kx7::gui {
 
@@ -25,19 +31,17 @@ QFont wordmark_font() { return QFont(QStringLiteral("Helvetica"), 22, QFont::Bol
 QFont button_font() { return QFont(QStringLiteral("Helvetica"), 10, QFont::Bold); }
 QFont small_font() { return QFont(QStringLiteral("Helvetica"), 9); }
 
-std::map<std::string, QPixmap> &table() {
-  static std::map<std::string, QPixmap> images;
-  return images;
-}
-
-QPixmap blank(int w, int h, const QColor &fill = Qt::white) {
-  QPixmap p(w, h);
+// Drawn into images, not pixmaps: the first view's are drawn on a helper
+// thread, and a pixmap belongs to the GUI thread. An opaque image has no
+// alpha channel, as a pixmap filled with an opaque colour has none.
+QImage blank(int w, int h, const QColor &fill = Qt::white) {
+  QImage p(w, h, fill.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
   p.fill(fill);
   return p;
 }
 
-QPixmap led(const QColor &colour) {
-  QPixmap p = blank(10, 10, Qt::transparent);
+QImage led(const QColor &colour) {
+  QImage p = blank(10, 10, Qt::transparent);
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
   QRadialGradient shine(3.5, 3.5, 6);
@@ -71,8 +75,8 @@ void draw_glyph(QPainter &g, const char *word, const QColor &ink) {
   }
 }
 
-QPixmap top_button(const char *word, look state) {
-  QPixmap p = blank(58, 81);
+QImage top_button(const char *word, look state) {
+  QImage p = blank(58, 81);
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
   QLinearGradient bg(0, 0, 0, 81);
@@ -94,8 +98,8 @@ QPixmap top_button(const char *word, look state) {
   return p;
 }
 
-QPixmap link(const char *words, look state) {
-  QPixmap p = blank(140, 25, state == look::on ? QColor(226, 234, 250) : QColor(245, 247, 252));
+QImage link(const char *words, look state) {
+  QImage p = blank(140, 25, state == look::on ? QColor(226, 234, 250) : QColor(245, 247, 252));
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
   g.setPen(state == look::on ? SKY : NAVY);
@@ -109,8 +113,8 @@ QPixmap link(const char *words, look state) {
 }
 
 
-QPixmap top_logo() {
-  QPixmap p = blank(331, 81);
+QImage top_logo() {
+  QImage p = blank(331, 81);
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
   QLinearGradient bg(0, 0, 331, 0);
@@ -132,8 +136,8 @@ QPixmap top_logo() {
   return p;
 }
 
-QPixmap frame_logo() {
-  QPixmap p = blank(150, 291);
+QImage frame_logo() {
+  QImage p = blank(150, 291);
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
   QLinearGradient bg(0, 0, 0, 291);
@@ -154,8 +158,8 @@ QPixmap frame_logo() {
   return p;
 }
 
-QPixmap app_icon() {
-  QPixmap p = blank(48, 48, Qt::transparent);
+QImage app_icon() {
+  QImage p = blank(48, 48, Qt::transparent);
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
   g.setPen(QPen(NAVY, 2));
@@ -170,8 +174,8 @@ QPixmap app_icon() {
   return p;
 }
 
-QPixmap spacer() {
-  QPixmap p = blank(109, 81);
+QImage spacer() {
+  QImage p = blank(109, 81);
   QPainter g(&p);
   QLinearGradient bg(0, 0, 0, 81);
   bg.setColorAt(0, QColor(236, 242, 252));
@@ -180,8 +184,8 @@ QPixmap spacer() {
   return p;
 }
 
-QPixmap restore_defaults() {
-  QPixmap p = blank(40, 40, Qt::transparent);
+QImage restore_defaults() {
+  QImage p = blank(40, 40, Qt::transparent);
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
   g.setPen(QPen(NAVY, 3, Qt::SolidLine, Qt::RoundCap));
@@ -196,10 +200,35 @@ QPixmap restore_defaults() {
 
 // Each image is drawn the first time it is asked for: those the window
 // shows are drawn while it starts, the hover states only if ever used.
-std::map<std::string, std::function<QPixmap()>> &drawers() {
-  static std::map<std::string, std::function<QPixmap()>> d;
+std::map<std::string, std::function<QImage()>> &drawers() {
+  static std::map<std::string, std::function<QImage()>> d;
   return d;
 }
+
+namespace {
+
+std::map<std::string, QPixmap> &table() {
+  static std::map<std::string, QPixmap> images;
+  return images;
+}
+
+// Images being drawn on the helper thread, and the drawing.
+struct Ahead {
+  std::vector<std::string> names;
+  std::future<std::vector<QImage>> drawn;
+};
+
+Ahead &ahead() {
+  static Ahead a;
+  return a;
+}
+
+bool drawing_ahead(const std::string &name) {
+  const Ahead &a = ahead();
+  return a.drawn.valid() && std::find(a.names.begin(), a.names.end(), name) != a.names.end();
+}
+
+}  // namespace
 
 void build_images() {
   auto &d = drawers();
@@ -233,13 +262,41 @@ void build_images() {
   d["topnav_rightspacer.bmp"] = spacer;
 }
 
+void draw_ahead(std::initializer_list<const char *> names) {
+  Ahead &a = ahead();
+  if (a.drawn.valid()) return;
+  std::vector<std::function<QImage()>> work;
+  a.names.clear();
+  for (const char *name : names) {
+    const auto drawer = drawers().find(name);
+    if (drawer == drawers().end() || table().count(name) != 0) continue;
+    a.names.emplace_back(name);
+    work.push_back(drawer->second);
+  }
+  if (work.empty()) return;
+  a.drawn = std::async(std::launch::async, [work = std::move(work)] {
+    std::vector<QImage> out;
+    for (const auto &draw : work) out.push_back(draw());
+    return out;
+  });
+}
+
+void wait_for_images() {
+  Ahead &a = ahead();
+  if (!a.drawn.valid()) return;
+  std::vector<QImage> drawn = a.drawn.get();
+  for (size_t i = 0; i < drawn.size(); ++i) table().emplace(a.names[i], QPixmap::fromImage(std::move(drawn[i])));
+  a.names.clear();
+}
+
 const QPixmap &image(const char *name) {
   static const QPixmap none;
   auto &t = table();
+  if (drawing_ahead(name)) wait_for_images();
   if (const auto it = t.find(name); it != t.end()) return it->second;
   const auto drawer = drawers().find(name);
   if (drawer == drawers().end()) return none;
-  return t.emplace(name, drawer->second()).first->second;
+  return t.emplace(name, QPixmap::fromImage(drawer->second())).first->second;
 }
 
 int image_count() { return static_cast<int>(drawers().size()); }

@@ -250,9 +250,11 @@ class KX7Main : public QMainWindow {
 
   // Layout (kx7main-layout.cpp).
   void buildWindow();
+  void layOut();
+  void showFixedImages();
   void buildTopArea(QWidget *area);
-  void buildLeftFrame(QWidget *area, int height);
-  void buildStack(QWidget *area, int height);
+  void buildLeftFrame(QWidget *area);
+  void buildStack(QWidget *area);
   QWidget *buildArrayTab();
   QWidget *buildGeneralTab();
   QWidget *buildStartupTab();
@@ -267,7 +269,9 @@ class KX7Main : public QMainWindow {
   void connectSignals();
   QListWidget *imageButton(QWidget *parent, const char *name, const char *accessible, const QRect &geometry);
 
-  // Start-up (kx7main.cpp).
+  // Start-up (kx7main.cpp): the checks and the unit's buffers, then, once
+  // the widgets are built, the first view.
+  void startUnit();
   void init();
   void destroy();
   startup_result startupChecks();
@@ -317,8 +321,9 @@ class KX7Main : public QMainWindow {
   QApplication *app_ = nullptr;
   int last_stack_ = -1;
   int busy_ = 0;  // open boxes and running timer slots
-  // Set only while start-up shows its first view: the record holds buffers
-  // read a moment before, which that view uses instead of asking again.
+  // Set only from startUnit to the first view: the record holds buffers
+  // read a moment before, which that view uses instead of asking again
+  // (after a write of the configuration, it is read again).
   bool fresh_config_ = false;
   bool fresh_array_ = false;
   bool product_icon_pending_ = true;
