@@ -91,7 +91,7 @@ void bench_upgrade(kx7::test::SimProcess &sim, int transport, const std::string 
   quiet.erase_pause = [](int) {};
   // Each upgrade is compared with the runs right after it, so the load of
   // the machine (each exchange waits for its flush to the disk) weighs on all alike.
-  std::vector<double> upgrades, bares, flashes, ratios, flash_ratios;
+  std::vector<double> upgrades, bares, flashes, ratios, flash_ratios, flash_vs_reads;
   size_t exchanges = 0;
   for (int round = 0; round < ROUNDS; ++round) {
     sim.ctl("log clear");
@@ -108,15 +108,16 @@ void bench_upgrade(kx7::test::SimProcess &sim, int transport, const std::string 
     flashes.push_back(seconds([&] { bare_flash_commands(&info, image.get()); }));
     ratios.push_back(upgrades.back() / bares.back());
     flash_ratios.push_back(upgrades.back() / flashes.back());
+    flash_vs_reads.push_back(flashes.back() / bares.back());
   }
   const double ratio = median(ratios), flash_ratio = median(flash_ratios);
   std::printf("  full-window upgrade over %s: %.3f s for %zu exchanges vs %.3f s for as many bare exchanges "
               "(medians of %d); median ratio %.2fx (target <= %.1fx) %s\n",
               name, median(upgrades), exchanges, median(bares), ROUNDS, ratio, UPGRADE_TARGET,
               verdict(ratio <= UPGRADE_TARGET));
-  std::printf("    the same flash commands sent bare take %.3f s: the upgrade around them adds %.2fx "
-              "(the rest is the simulator's flash model, byte by byte)\n",
-              median(flashes), flash_ratio);
+  std::printf("    the same flash commands sent bare take %.3f s (%.2fx as many configuration reads): the upgrade "
+              "around them (file, comparison, progress) adds %.2fx\n",
+              median(flashes), median(flash_vs_reads), flash_ratio);
 }
 
 void bench_read(const std::string &hex) {

@@ -1,6 +1,7 @@
 // KX7App's costs against kx7sim on the offscreen platform:
 //  - start to first paint, minus its start-up exchanges, beside a bare Qt
-//    window of the same size (both whole processes, alternated, medians);
+//    window of the same size (both whole processes, alternated, medians),
+//    and, for reference, beside a window with only a menu bar of text;
 //  - the LED timer's tick: exchanges and CPU beyond one exchange;
 //  - CPU while the window idles between ticks.
 // "gui_bench app" is KX7App's own entry with a first-paint probe.
@@ -95,6 +96,7 @@ int main(int argc, char **argv) {
   if (argc > 1 && std::string(argv[1]) == "app") return app_mode(argc, argv);
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
   const std::string bare = std::filesystem::path(self).parent_path() / "kx7_gui_bare_window";
+  const std::string menu = std::filesystem::path(self).parent_path() / "kx7_gui_menu_window";
 
   kx7::test::SimProcess sim(kx7::test::SimOptions{true, false});
   kx7::test::TempHome home(sim);
@@ -115,16 +117,17 @@ int main(int argc, char **argv) {
   }
   const double exchange_ms = median(exch_wall), exchange_cpu_ms = median(exch_cpu);
 
-  // Start to first paint, alternated with the bare window.
-  std::vector<double> app_ms, bare_ms;
+  // Start to first paint, alternated with the bare window and the menu-bar one.
+  std::vector<double> app_ms, bare_ms, menu_ms;
   size_t startup_exchanges = 0;
   for (int i = 0; i < 9; ++i) {
     const size_t before = sim.received().size();
     app_ms.push_back(first_paint_ms(self, "app"));
     startup_exchanges = sim.received().size() - before;
     bare_ms.push_back(first_paint_ms(bare, "bare"));
+    menu_ms.push_back(first_paint_ms(menu, "menu"));
   }
-  const double app = median(app_ms), bare_window = median(bare_ms);
+  const double app = median(app_ms), bare_window = median(bare_ms), menu_window = median(menu_ms);
   const double own = app - static_cast<double>(startup_exchanges) * exchange_ms;
 
   // The LED tick and idling, in this process.
@@ -156,6 +159,9 @@ int main(int argc, char **argv) {
   std::printf("  start to first paint %.1f ms, %zu start-up exchanges, own %.1f ms vs bare Qt window %.1f ms: "
               "%.2fx (target <= 2x) %s\n",
               app, startup_exchanges, own, bare_window, own / bare_window, verdict(own <= 2 * bare_window));
+  std::printf("    (for reference, the same window with only a menu bar of four titles, which loads the fonts before "
+              "its first paint: %.1f ms, %.2fx the bare one; KX7App's own time is %.2fx of it)\n",
+              menu_window, menu_window / bare_window, own / menu_window);
   std::printf("  LED tick: %.2f exchanges, %.3f ms CPU, %.3f ms beyond its exchange (target 1 exchange, <= 1 ms) %s\n",
               per_tick, tick_cpu_ms, tick_cpu_ms - exchange_cpu_ms,
               verdict(per_tick == 1.0 && tick_cpu_ms - exchange_cpu_ms <= 1.0));

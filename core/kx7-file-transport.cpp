@@ -24,9 +24,10 @@ constexpr mode_t CMD_FILE_MODE = 0600;
 constexpr int OPEN_FLAGS = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
 constexpr size_t DIRECT_IO_ALIGN = 4096;
 
-struct free_deleter {
-  void operator()(void *p) const { std::free(p); }
-};
+// The direct-I/O copy of the buffer: one per thread, reused by every
+// exchange, so that a long-running screen's heap is not fragmented by an
+// aligned block taken and given back once a poll.
+alignas(DIRECT_IO_ALIGN) thread_local unsigned char direct_buffer[DIRECT_IO_ALIGN];
 
 // A command file is used only when it is what this program would have
 // made: a regular file with no other name, owned by this user or by the
@@ -106,11 +107,8 @@ bool write_direct(const std::string &name, const char *mount_point, const unsign
     log_device_error(SOURCE, "open2: %s", std::strerror(errno));
     return true;
   }
-  std::unique_ptr<unsigned char, free_deleter> aligned(
-      static_cast<unsigned char *>(std::aligned_alloc(DIRECT_IO_ALIGN, DIRECT_IO_ALIGN)));
-  if (!aligned) return true;
-  std::memcpy(aligned.get(), buf, CMD_BUFF_SIZE);
-  (void)!write(fd.get(), aligned.get(), CMD_BUFF_SIZE);
+  std::memcpy(direct_buffer, buf, CMD_BUFF_SIZE);
+  (void)!write(fd.get(), direct_buffer, CMD_BUFF_SIZE);
   return true;
 }
 

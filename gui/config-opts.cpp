@@ -41,17 +41,32 @@ void KX7Main::setPercentCopyRow(int copy_type) {
 
 int KX7Main::getStartupOptionsFromKX7() {
   if (read_buffers(&record_, BUFF_CONFIG) != 0) return -1;
+  showStartupOptions();
+  return 0;
+}
+
+int KX7Main::getBuzzerOptionsFromKX7() {
+  if (read_buffers(&record_, BUFF_CONFIG) != 0) return -1;
+  showBuzzerOptions();
+  return 0;
+}
+
+int KX7Main::getRaidUnitOptionsFromKX7() {
+  if (read_buffers(&record_, BUFF_CONFIG) != 0) return -1;
+  showRaidUnitOptions();
+  return 0;
+}
+
+void KX7Main::showStartupOptions() {
   const unsigned char *c = record_.config_buff;
   show_choice(comboBoxLogInfo, c[cfg::HW_LOGS]);
   show_choice(comboBoxSerPortBaudRate, c[cfg::BAUD_RATE]);
   show_choice(comboBoxImageCopyType, c[cfg::COPY_TYPE]);
   show_choice(comboBoxLazyDriveExtraDelay, c[cfg::LAZY_DELAY]);
   setPercentCopyRow(c[cfg::COPY_TYPE]);
-  return 0;
 }
 
-int KX7Main::getBuzzerOptionsFromKX7() {
-  if (read_buffers(&record_, BUFF_CONFIG) != 0) return -1;
+void KX7Main::showBuzzerOptions() {
   const unsigned char *c = record_.config_buff;
   show_choice(comboBoxBuzzerModeCtr, c[cfg::BUZZER_MODE]);
   show_choice(comboBoxBeepOnTime, c[cfg::BEEP_ON_TIME]);
@@ -59,11 +74,9 @@ int KX7Main::getBuzzerOptionsFromKX7() {
   show_choice(comboBoxBeepStartIfSingleMode, c[cfg::BEEP_SINGLE_MODE]);
   show_choice(comboBoxBeepStartIfFail, c[cfg::BEEP_DRIVE_FAILED]);
   show_choice(textLabelTimeBuzzerOffAtStart, ms_field_to_minutes(c + cfg::BUZZER_OFF_TIME));
-  return 0;
 }
 
-int KX7Main::getRaidUnitOptionsFromKX7() {
-  if (read_buffers(&record_, BUFF_CONFIG) != 0) return -1;
+void KX7Main::showRaidUnitOptions() {
   // Copied first: a spin box's change reads the array buffer.
   const int percent = record_.config_buff[cfg::COPY_PERCENT];
   const int reject = record_.config_buff[cfg::REJECT_COUNT];
@@ -71,12 +84,22 @@ int KX7Main::getRaidUnitOptionsFromKX7() {
   spinBoxPercentCopy->setValue(percent);
   spinBoxRejectCountLevel->setValue(reject);
   spinBoxRbldReleaseTime->setValue(release);
-  return 0;
 }
 
+// One read fills the three tabs. Their spin boxes' change signals would
+// only mark the tabs modified, which a load undoes; the total copy size
+// follows a new percentage.
 void KX7Main::loadStartupBuzzerRaidunitConfig() {
-  if (getStartupOptionsFromKX7() != 0 || getBuzzerOptionsFromKX7() != 0 || getRaidUnitOptionsFromKX7() != 0)
-    warn(product_name_, QStringLiteral("Unable to access KX7 unit."));
+  const int shown_percent = spinBoxPercentCopy->value();
+  const bool read = readForView(BUFF_CONFIG) == 0;
+  if (read) {
+    const QSignalBlocker a(spinBoxPercentCopy), b(spinBoxRejectCountLevel), c(spinBoxRbldReleaseTime);
+    showStartupOptions();
+    showBuzzerOptions();
+    showRaidUnitOptions();
+  }
+  if (spinBoxPercentCopy->value() != shown_percent) showTotalCopySize();
+  if (!read) warn(product_name_, QStringLiteral("Unable to access KX7 unit."));
   config_modified_ = false;
   changeWidgetAppearance(SaveButton, "SaveGrey.gif", false);
 }
@@ -91,9 +114,14 @@ void KX7Main::comboBoxImageCopyType_activated(int index) {
   setPercentCopyRow(index);
 }
 
-void KX7Main::spinBoxPercentCopy_valueChanged(int value) {
-  if (read_buffers(&record_, BUFF_ARRAY) == 0)
-    textLabelTotalCopySize->setText(QString::asprintf("%.1f GB", get_tot_gigs_to_copy(&record_, value)));
+void KX7Main::showTotalCopySize() {
+  if (readForView(BUFF_ARRAY) == 0)
+    textLabelTotalCopySize->setText(
+        QString::asprintf("%.1f GB", get_tot_gigs_to_copy(&record_, spinBoxPercentCopy->value())));
+}
+
+void KX7Main::spinBoxPercentCopy_valueChanged(int) {
+  showTotalCopySize();
   configOptionChanged();
 }
 

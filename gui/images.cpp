@@ -1,14 +1,20 @@
 #include "images.h"
 
+
+
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kx7::gui {
 
@@ -19,19 +25,23 @@ const QColor SKY(100, 149, 237);
 
 enum class look { off, on, grey };
 
-std::map<std::string, QPixmap> &table() {
-  static std::map<std::string, QPixmap> images;
-  return images;
-}
+// The few fonts every image shares: each new size or weight costs a font
+// load at start-up.
+QFont wordmark_font() { return QFont(QStringLiteral("Helvetica"), 22, QFont::Bold); }
+QFont button_font() { return QFont(QStringLiteral("Helvetica"), 10, QFont::Bold); }
+QFont small_font() { return QFont(QStringLiteral("Helvetica"), 9); }
 
-QPixmap blank(int w, int h, const QColor &fill = Qt::white) {
-  QPixmap p(w, h);
+// Drawn into images, not pixmaps: the first view's are drawn on a helper
+// thread, and a pixmap belongs to the GUI thread. An opaque image has no
+// alpha channel, as a pixmap filled with an opaque colour has none.
+QImage blank(int w, int h, const QColor &fill = Qt::white) {
+  QImage p(w, h, fill.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
   p.fill(fill);
   return p;
 }
 
-QPixmap led(const QColor &colour) {
-  QPixmap p = blank(10, 10, Qt::transparent);
+QImage led(const QColor &colour) {
+  QImage p = blank(10, 10, Qt::transparent);
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
   QRadialGradient shine(3.5, 3.5, 6);
@@ -65,8 +75,8 @@ void draw_glyph(QPainter &g, const char *word, const QColor &ink) {
   }
 }
 
-QPixmap top_button(const char *word, look state) {
-  QPixmap p = blank(58, 81);
+QImage top_button(const char *word, look state) {
+  QImage p = blank(58, 81);
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
   QLinearGradient bg(0, 0, 0, 81);
@@ -80,8 +90,7 @@ QPixmap top_button(const char *word, look state) {
   g.translate(14, 10);
   draw_glyph(g, word, ink);
   g.restore();
-  QFont font(QStringLiteral("Helvetica"), 10, QFont::Bold);
-  g.setFont(font);
+  g.setFont(button_font());
   g.setPen(ink);
   g.drawText(QRect(0, 50, 58, 22), Qt::AlignCenter, QString::fromLatin1(word));
   g.setPen(QPen(QColor(150, 160, 190), 1));
@@ -89,29 +98,23 @@ QPixmap top_button(const char *word, look state) {
   return p;
 }
 
-QPixmap link(const char *words, look state) {
-  QPixmap p = blank(140, 25, state == look::on ? QColor(226, 234, 250) : QColor(245, 247, 252));
+QImage link(const char *words, look state) {
+  QImage p = blank(140, 25, state == look::on ? QColor(226, 234, 250) : QColor(245, 247, 252));
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
   g.setPen(state == look::on ? SKY : NAVY);
   g.setBrush(state == look::on ? SKY : NAVY);
   g.drawPolygon(QPolygonF({QPointF(7, 8), QPointF(13, 12.5), QPointF(7, 17)}));
-  QFont font(QStringLiteral("Helvetica"), 9);
+  QFont font = small_font();
   font.setUnderline(state == look::on);
   g.setFont(font);
   g.drawText(QRect(18, 0, 120, 25), Qt::AlignVCenter | Qt::AlignLeft, QString::fromLatin1(words));
   return p;
 }
 
-void draw_wordmark(QPainter &g, const QRect &box, int size) {
-  QFont big(QStringLiteral("Helvetica"), size, QFont::Bold);
-  g.setFont(big);
-  g.setPen(NAVY);
-  g.drawText(box, Qt::AlignCenter, QStringLiteral("Mirvox KX7"));
-}
 
-QPixmap top_logo() {
-  QPixmap p = blank(331, 81);
+QImage top_logo() {
+  QImage p = blank(331, 81);
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
   QLinearGradient bg(0, 0, 331, 0);
@@ -125,15 +128,16 @@ QPixmap top_logo() {
     g.setBrush(i == 0 ? SKY : QColor(200, 215, 245));
     g.drawRoundedRect(drive, 3, 3);
   }
-  draw_wordmark(g, QRect(90, 8, 230, 44), 22);
-  g.setFont(QFont(QStringLiteral("Helvetica"), 9));
+  g.setFont(wordmark_font());
   g.setPen(NAVY);
+  g.drawText(QRect(90, 8, 230, 44), Qt::AlignCenter, QStringLiteral("Mirvox KX7"));
+  g.setFont(small_font());
   g.drawText(QRect(90, 50, 230, 20), Qt::AlignCenter, QStringLiteral("RAID-1 Mirroring Controller"));
   return p;
 }
 
-QPixmap frame_logo() {
-  QPixmap p = blank(150, 291);
+QImage frame_logo() {
+  QImage p = blank(150, 291);
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
   QLinearGradient bg(0, 0, 0, 291);
@@ -143,19 +147,19 @@ QPixmap frame_logo() {
   g.setPen(QPen(NAVY, 2));
   g.setBrush(Qt::white);
   g.drawEllipse(QRectF(45, 14, 60, 60));
-  g.setFont(QFont(QStringLiteral("Helvetica"), 20, QFont::Bold));
+  g.setFont(wordmark_font());
   g.drawText(QRectF(45, 14, 60, 60), Qt::AlignCenter, QStringLiteral("O"));
-  g.setFont(QFont(QStringLiteral("Helvetica"), 11, QFont::Bold));
+  g.setFont(button_font());
   g.drawText(QRect(0, 78, 150, 20), Qt::AlignCenter, QStringLiteral("Orvane"));
-  g.setFont(QFont(QStringLiteral("Helvetica"), 8));
+  g.setFont(small_font());
   g.drawText(QRect(0, 96, 150, 18), Qt::AlignCenter, QStringLiteral("Mirvox KX7"));
   g.setPen(QPen(QColor(150, 160, 190), 1));
   g.drawLine(149, 0, 149, 291);
   return p;
 }
 
-QPixmap app_icon() {
-  QPixmap p = blank(48, 48, Qt::transparent);
+QImage app_icon() {
+  QImage p = blank(48, 48, Qt::transparent);
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
   g.setPen(QPen(NAVY, 2));
@@ -170,8 +174,8 @@ QPixmap app_icon() {
   return p;
 }
 
-QPixmap spacer() {
-  QPixmap p = blank(109, 81);
+QImage spacer() {
+  QImage p = blank(109, 81);
   QPainter g(&p);
   QLinearGradient bg(0, 0, 0, 81);
   bg.setColorAt(0, QColor(236, 242, 252));
@@ -180,8 +184,8 @@ QPixmap spacer() {
   return p;
 }
 
-QPixmap restore_defaults() {
-  QPixmap p = blank(40, 40, Qt::transparent);
+QImage restore_defaults() {
+  QImage p = blank(40, 40, Qt::transparent);
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
   g.setPen(QPen(NAVY, 3, Qt::SolidLine, Qt::RoundCap));
@@ -196,10 +200,35 @@ QPixmap restore_defaults() {
 
 // Each image is drawn the first time it is asked for: those the window
 // shows are drawn while it starts, the hover states only if ever used.
-std::map<std::string, std::function<QPixmap()>> &drawers() {
-  static std::map<std::string, std::function<QPixmap()>> d;
+std::map<std::string, std::function<QImage()>> &drawers() {
+  static std::map<std::string, std::function<QImage()>> d;
   return d;
 }
+
+namespace {
+
+std::map<std::string, QPixmap> &table() {
+  static std::map<std::string, QPixmap> images;
+  return images;
+}
+
+// Images being drawn on the helper thread, and the drawing.
+struct Ahead {
+  std::vector<std::string> names;
+  std::future<std::vector<QImage>> drawn;
+};
+
+Ahead &ahead() {
+  static Ahead a;
+  return a;
+}
+
+bool drawing_ahead(const std::string &name) {
+  const Ahead &a = ahead();
+  return a.drawn.valid() && std::find(a.names.begin(), a.names.end(), name) != a.names.end();
+}
+
+}  // namespace
 
 void build_images() {
   auto &d = drawers();
@@ -233,13 +262,41 @@ void build_images() {
   d["topnav_rightspacer.bmp"] = spacer;
 }
 
+void draw_ahead(std::initializer_list<const char *> names) {
+  Ahead &a = ahead();
+  if (a.drawn.valid()) return;
+  std::vector<std::function<QImage()>> work;
+  a.names.clear();
+  for (const char *name : names) {
+    const auto drawer = drawers().find(name);
+    if (drawer == drawers().end() || table().count(name) != 0) continue;
+    a.names.emplace_back(name);
+    work.push_back(drawer->second);
+  }
+  if (work.empty()) return;
+  a.drawn = std::async(std::launch::async, [work = std::move(work)] {
+    std::vector<QImage> out;
+    for (const auto &draw : work) out.push_back(draw());
+    return out;
+  });
+}
+
+void wait_for_images() {
+  Ahead &a = ahead();
+  if (!a.drawn.valid()) return;
+  std::vector<QImage> drawn = a.drawn.get();
+  for (size_t i = 0; i < drawn.size(); ++i) table().emplace(a.names[i], QPixmap::fromImage(std::move(drawn[i])));
+  a.names.clear();
+}
+
 const QPixmap &image(const char *name) {
   static const QPixmap none;
   auto &t = table();
+  if (drawing_ahead(name)) wait_for_images();
   if (const auto it = t.find(name); it != t.end()) return it->second;
   const auto drawer = drawers().find(name);
   if (drawer == drawers().end()) return none;
-  return t.emplace(name, drawer->second()).first->second;
+  return t.emplace(name, QPixmap::fromImage(drawer->second())).first->second;
 }
 
 int image_count() { return static_cast<int>(drawers().size()); }

@@ -4,12 +4,20 @@
 #pragma once
 
 #include <QPixmap>
+#include <initializer_list>
 
 namespace kx7::gui {
 
 // Sets up the collection; each image is drawn on its first use (needs a
 // QGuiApplication).
 void build_images();
+// Starts drawing the named images on a helper thread, so that loading the
+// fonts and drawing go on while the window builds its widgets and talks to
+// the unit; image() waits for them. One batch at a time.
+void draw_ahead(std::initializer_list<const char *> names);
+// Waits for the batch being drawn, if any. Called before the application
+// object goes, which the drawing needs.
+void wait_for_images();
 // The named image; a null pixmap for a name that is not in the collection.
 const QPixmap &image(const char *name);
 // Names of the collection, for checks.

@@ -120,8 +120,9 @@ QListWidget *channel_box(QWidget *page, const char *name, const QString &text, i
 
 }  // namespace
 
-QListWidget *KX7Main::imageButton(QWidget *parent, const char *name, const char *accessible, const char *image,
-                                  const QRect &geometry) {
+// Its image comes with the first view (setView), which picks each
+// button's state.
+QListWidget *KX7Main::imageButton(QWidget *parent, const char *name, const char *accessible, const QRect &geometry) {
   auto *button = named(new QListWidget(parent), name);
   button->setGeometry(geometry);
   button->setFrameShape(QFrame::NoFrame);
@@ -135,29 +136,44 @@ QListWidget *KX7Main::imageButton(QWidget *parent, const char *name, const char 
   item->setData(Qt::AccessibleTextRole, QString::fromLatin1(accessible));
   button->setAccessibleName(QString::fromLatin1(accessible));
   button->installEventFilter(this);
-  changeWidgetAppearance(button, image, true);
   return button;
 }
 
+// Widgets only: the images come with showFixedImages and the first view,
+// by when the helper thread has drawn them.
 void KX7Main::buildWindow() {
   setObjectName(QStringLiteral("KX7Main"));
-  setWindowIcon(QIcon(gui::image("kx7.gif")));
   buildMenus();
+  centralWidgetArea = named(new QWidget(this), "centralWidget");
+  setCentralWidget(centralWidgetArea);
+  buildTopArea(centralWidgetArea);
+  buildLeftFrame(centralWidgetArea);
+  buildStack(centralWidgetArea);
+  layOut();
+}
+
+// The body takes the height below the menu bar and the top row.
+void KX7Main::layOut() {
   const int menu_h = menuBar()->sizeHint().height();
   const QSize size = QSize(WINDOW_W, WINDOW_H).expandedTo(minimumSizeHint());
   resize(size);
-  centralWidgetArea = named(new QWidget(this), "centralWidget");
-  setCentralWidget(centralWidgetArea);
   const int body_h = size.height() - menu_h - TOP_H;
-  buildTopArea(centralWidgetArea);
-  buildLeftFrame(centralWidgetArea, body_h);
-  buildStack(centralWidgetArea, body_h);
+  LeftFrameLogo->setGeometry(0, TOP_H, LEFT_W, body_h);
+  MainWidgetStack->setGeometry(LEFT_W, TOP_H, WINDOW_W - LEFT_W, body_h);
+  MainTabs->setGeometry(2, 2, WINDOW_W - LEFT_W - 4, body_h - 4);
+  TabChProp->setGeometry(2, 2, WINDOW_W - LEFT_W - 4, body_h - 4);
+}
+
+void KX7Main::showFixedImages() {
+  changeWidgetAppearance(LEDFrame, "topnav_rightspacer.bmp", true);
+  changeWidgetAppearance(TopButtonsFrame, "topnav_rightspacer.bmp", true);
+  TopLeftLabel->setPixmap(gui::image("Mirvox_KX7_Logo-9.24.05.gif"));
+  LeftFrameLogo->setPixmap(gui::image("Orvane-MirvoxKX7FrameLogo-9.29.05.gif"));
 }
 
 void KX7Main::buildTopArea(QWidget *area) {
   LEDFrame = named(new QFrame(area), "LEDFrame");
   LEDFrame->setGeometry(0, 0, 109, TOP_H);
-  changeWidgetAppearance(LEDFrame, "topnav_rightspacer.bmp", true);
   const std::pair<const char *, const char *> leds[] = {
       {"ChannelOneLED", "CH 1"}, {"ChannelTwoLED", "CH 2"}, {"StatusLED", "STATUS"}};
   QLabel **targets[] = {&ChannelOneLED, &ChannelTwoLED, &StatusLED};
@@ -174,38 +190,28 @@ void KX7Main::buildTopArea(QWidget *area) {
   }
   TopLeftLabel = named(new QLabel(area), "TopLeftLabel");
   TopLeftLabel->setGeometry(109, 0, 331, TOP_H);
-  TopLeftLabel->setPixmap(gui::image("Mirvox_KX7_Logo-9.24.05.gif"));
   TopLeftLabel->setAccessibleName(QStringLiteral("Mirvox KX7"));
   TopButtonsFrame = named(new QFrame(area), "TopButtonsFrame");
   TopButtonsFrame->setGeometry(440, 0, 232, TOP_H);
-  changeWidgetAppearance(TopButtonsFrame, "topnav_rightspacer.bmp", true);
-  MainButton = imageButton(TopButtonsFrame, "MainButton", "Main", "MainOff.gif", QRect(0, 0, 58, TOP_H));
-  SaveButton = imageButton(TopButtonsFrame, "SaveButton", "Save", "SaveOff.gif", QRect(58, 0, 58, TOP_H));
-  StopButton = imageButton(TopButtonsFrame, "StopButton", "Stop", "StopOff.gif", QRect(116, 0, 58, TOP_H));
-  SyncButton = imageButton(TopButtonsFrame, "SyncButton", "Sync", "SyncOff.gif", QRect(174, 0, 58, TOP_H));
+  MainButton = imageButton(TopButtonsFrame, "MainButton", "Main", QRect(0, 0, 58, TOP_H));
+  SaveButton = imageButton(TopButtonsFrame, "SaveButton", "Save", QRect(58, 0, 58, TOP_H));
+  StopButton = imageButton(TopButtonsFrame, "StopButton", "Stop", QRect(116, 0, 58, TOP_H));
+  SyncButton = imageButton(TopButtonsFrame, "SyncButton", "Sync", QRect(174, 0, 58, TOP_H));
 }
 
-void KX7Main::buildLeftFrame(QWidget *area, int height) {
+void KX7Main::buildLeftFrame(QWidget *area) {
   LeftFrameLogo = named(new QLabel(area), "LeftFrameLogo");
-  LeftFrameLogo->setGeometry(0, TOP_H, LEFT_W, height);
   LeftFrameLogo->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  LeftFrameLogo->setPixmap(gui::image("Orvane-MirvoxKX7FrameLogo-9.29.05.gif"));
-  WebLinkUserGuide =
-      imageButton(LeftFrameLogo, "WebLinkUserGuide", "User Guide", "UserGuideOff.gif", QRect(5, 130, 140, 25));
-  WebLinkOtherProds = imageButton(LeftFrameLogo, "WebLinkOtherProds", "Other Products",
-                                  "WebOrvaneOtherProdOff.gif", QRect(5, 160, 140, 25));
-  WebLinkOrvaneMain = imageButton(LeftFrameLogo, "WebLinkOrvaneMain", "Orvane Home Page",
-                                  "WebMainOrvaneOff.gif", QRect(5, 190, 140, 25));
-  WebLinkAboutOrvane = imageButton(LeftFrameLogo, "WebLinkAboutOrvane", "About Orvane",
-                                   "WebOrvaneAboutOff.gif", QRect(5, 220, 140, 25));
+  WebLinkUserGuide = imageButton(LeftFrameLogo, "WebLinkUserGuide", "User Guide", QRect(5, 130, 140, 25));
+  WebLinkOtherProds = imageButton(LeftFrameLogo, "WebLinkOtherProds", "Other Products", QRect(5, 160, 140, 25));
+  WebLinkOrvaneMain = imageButton(LeftFrameLogo, "WebLinkOrvaneMain", "Orvane Home Page", QRect(5, 190, 140, 25));
+  WebLinkAboutOrvane = imageButton(LeftFrameLogo, "WebLinkAboutOrvane", "About Orvane", QRect(5, 220, 140, 25));
 }
 
-void KX7Main::buildStack(QWidget *area, int height) {
+void KX7Main::buildStack(QWidget *area) {
   MainWidgetStack = named(new QStackedWidget(area), "MainWidgetStack");
-  MainWidgetStack->setGeometry(LEFT_W, TOP_H, WINDOW_W - LEFT_W, height);
   auto *page0 = named(new QWidget(MainWidgetStack), "WStackPage");
   MainTabs = named(new QTabWidget(page0), "MainTabs");
-  MainTabs->setGeometry(2, 2, WINDOW_W - LEFT_W - 4, height - 4);
   MainTabs->addTab(buildArrayTab(), QStringLiteral("Array"));
   MainTabs->addTab(buildGeneralTab(), QStringLiteral("General"));
   MainTabs->addTab(buildStartupTab(), QStringLiteral("Startup"));
@@ -318,7 +324,6 @@ QWidget *KX7Main::buildRaidUnitTab() {
 QWidget *KX7Main::buildChannelPage() {
   auto *page = named(new QWidget(MainWidgetStack), "WStackPage_2");
   TabChProp = named(new QTabWidget(page), "TabChProp");
-  TabChProp->setGeometry(2, 2, WINDOW_W - LEFT_W - 4, MainWidgetStack->height() - 4);
   auto *tab = named(new QWidget, "PropertiesTab");
   textLabelChPropHeader = named(new QLabel(QStringLiteral("Channel ? Properties"), tab), "textLabelChPropHeader");
   textLabelChPropHeader->setGeometry(12, 8, 300, 24);
@@ -338,7 +343,6 @@ QWidget *KX7Main::buildAboutPage() {
   auto *page = named(new QWidget(MainWidgetStack), "WStackPage_3");
   pixmapLabel1 = named(new QLabel(page), "pixmapLabel1");
   pixmapLabel1->setGeometry(20, 20, 48, 48);
-  pixmapLabel1->setPixmap(gui::image("kx7.gif"));
   pixmapLabel1->setAccessibleName(QStringLiteral("Mirvox KX7"));
   auto *title = caption_label(page, QString::fromLatin1(PRODUCT_NAME), QRect(84, 20, 400, 24));
   QFont f = title->font();

@@ -34,6 +34,13 @@ constexpr int COPY_POLL_AT_START_MS = 2000;
 KX7Main::KX7Main(gui::Dialogs *dialogs, QWidget *parent, std::function<void()> unit_found)
     : QMainWindow(parent), dialogs_(dialogs), unit_found_(std::move(unit_found)) {
   gui::build_images();
+  // The first view's images; the unit state may change some of them.
+  gui::draw_ahead({"topnav_rightspacer.bmp", "Mirvox_KX7_Logo-9.24.05.gif", "Orvane-MirvoxKX7FrameLogo-9.29.05.gif",
+                   "GreyLed.gif", "SyncOff.gif", "StopGrey.gif", "SaveGrey.gif", "MainGrey.gif", "UserGuideOff.gif",
+                   "WebOrvaneOtherProdOff.gif", "WebMainOrvaneOff.gif", "WebOrvaneAboutOff.gif"});
+  // The unit first: while its exchanges wait on the device, the helper
+  // thread loads the fonts the widgets need next.
+  startUnit();
   buildWindow();
   languageChange();
   connectSignals();
@@ -73,17 +80,29 @@ startup_result KX7Main::startupChecks() {
   return startup_result::ok;
 }
 
-void KX7Main::init() {
+void KX7Main::startUnit() {
   startup_ = startupChecks();
   if (startup_ != startup_result::ok) return;
   if (unit_found_) unit_found_();
   product_name_ = QString::fromLatin1(get_product_type(&record_));
-  languageChange();
   write_kx7_app_log(product_name_.toLatin1().constData(), "Application Started");
+  debug_mode_ = checkDebugMode();
+  // Outside debug mode every start copies the whole drive again; a failed
+  // read must not write a stale buffer over all of the unit's settings.
+  if (!debug_mode_ && read_buffers(&record_, BUFF_CONFIG) == 0) {
+    fresh_config_ = record_.config_buff[cfg::COPY_PERCENT] == 100;
+    if (!fresh_config_) {
+      record_.config_buff[cfg::COPY_PERCENT] = 100;
+      write_buffers(&record_, BUFF_CONFIG);
+    }
+  }
+  fresh_array_ = read_buffers(&record_, BUFF_ARRAY) == 0;
+}
+
+void KX7Main::init() {
+  if (startup_ != startup_result::ok) return;
   initAnimations();
   if (QStatusBar *bar = findChild<QStatusBar *>()) delete bar;
-  // Off until the first LED tick reads the unit.
-  for (QLabel *led : {ChannelOneLED, ChannelTwoLED, StatusLED}) setLEDOnLabel(led, 0);
   led_timer_.start(ledPeriod());
   listBoxCh3Header->hide();
   textLabelChl3Drive->hide();
@@ -91,16 +110,14 @@ void KX7Main::init() {
   copy_in_progress_ = false;
   firmware_state_ = 0;
   VersionTextLabel->setText(QStringLiteral("Version ") + QString::fromLatin1(VERSION_TEXT));
-  debug_mode_ = checkDebugMode();
-  // Outside debug mode every start copies the whole drive again; a failed
-  // read must not write a stale buffer over all of the unit's settings.
-  if (!debug_mode_ && read_buffers(&record_, BUFF_CONFIG) == 0 && record_.config_buff[cfg::COPY_PERCENT] != 100) {
-    record_.config_buff[cfg::COPY_PERCENT] = 100;
-    write_buffers(&record_, BUFF_CONFIG);
-  }
+  showFixedImages();
+  // Off until the first LED tick reads the unit.
+  for (QLabel *led : {ChannelOneLED, ChannelTwoLED, StatusLED}) setLEDOnLabel(led, 0);
+  // The first view shows the buffers startUnit read.
+  const bool array_read = fresh_array_;
   setView(0, 0);
-  if (read_buffers(&record_, BUFF_ARRAY) != 0 ||
-      record_.array_buff[arr::ARRAY_STATUS] != astat::REBUILD_IN_PROGRESS) {
+  fresh_config_ = fresh_array_ = false;
+  if (!array_read || record_.array_buff[arr::ARRAY_STATUS] != astat::REBUILD_IN_PROGRESS) {
     QTimer::singleShot(MIRROR_CHECK_MS, this, &KX7Main::checkMirrorBroken);
     return;
   }
@@ -109,7 +126,23 @@ void KX7Main::init() {
   startFollowingCopy(COPY_POLL_AT_START_MS);
 }
 
+void KX7Main::paintEvent(QPaintEvent *event) {
+  QMainWindow::paintEvent(event);
+  if (product_icon_pending_) {
+    product_icon_pending_ = false;
+    QTimer::singleShot(0, this, &KX7Main::showProductIcon);
+  }
+}
+
+void KX7Main::showProductIcon() {
+  if (!pixmapLabel1->pixmap().isNull()) return;
+  const QPixmap &icon = gui::image("kx7.gif");
+  setWindowIcon(QIcon(icon));
+  pixmapLabel1->setPixmap(icon);
+}
+
 void KX7Main::destroy() {
+  gui::wait_for_images();
   copy_timer_.stop();
   led_timer_.stop();
   pending_timer_.stop();
@@ -204,6 +237,7 @@ void KX7Main::setView(int page, int tab) {
     if (browsing || working)
       for (QWidget *link : {WebLinkUserGuide, WebLinkOtherProds, WebLinkOrvaneMain, WebLinkAboutOrvane}) link->hide();
   }
+  if (page == 2) showProductIcon();
   last_stack_ = page;
   MainWidgetStack->setCurrentIndex(page);
   if (page == 0 && tab >= 0 && tab <= 4 && MainTabs->currentIndex() != tab) {
@@ -217,6 +251,11 @@ void KX7Main::setView(int page, int tab) {
 void KX7Main::MainButton_clicked() { setView(0, 0); }
 
 void KX7Main::MainTabs_currentChanged(int index) { setView(0, index); }
+
+int KX7Main::readForView(int sub) {
+  if ((sub == BUFF_CONFIG && fresh_config_) || (sub == BUFF_ARRAY && fresh_array_)) return 0;
+  return read_buffers(&record_, sub);
+}
 
 int KX7Main::ledPeriod() const { return record_.transport == TRANSPORT_SERIAL ? LED_MS_SERIAL : LED_MS_FILE; }
 

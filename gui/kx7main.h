@@ -133,6 +133,7 @@ class KX7Main : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  public:
@@ -249,9 +250,11 @@ class KX7Main : public QMainWindow {
 
   // Layout (kx7main-layout.cpp).
   void buildWindow();
+  void layOut();
+  void showFixedImages();
   void buildTopArea(QWidget *area);
-  void buildLeftFrame(QWidget *area, int height);
-  void buildStack(QWidget *area, int height);
+  void buildLeftFrame(QWidget *area);
+  void buildStack(QWidget *area);
   QWidget *buildArrayTab();
   QWidget *buildGeneralTab();
   QWidget *buildStartupTab();
@@ -264,21 +267,34 @@ class KX7Main : public QMainWindow {
   QWidget *buildFirmwarePage();
   void buildMenus();
   void connectSignals();
-  QListWidget *imageButton(QWidget *parent, const char *name, const char *accessible, const char *image,
-                           const QRect &geometry);
+  QListWidget *imageButton(QWidget *parent, const char *name, const char *accessible, const QRect &geometry);
 
-  // Start-up (kx7main.cpp).
+  // Start-up (kx7main.cpp): the checks and the unit's buffers, then, once
+  // the widgets are built, the first view.
+  void startUnit();
   void init();
   void destroy();
   startup_result startupChecks();
   void startFollowingCopy(int first_poll_ms);
+  // The product icon (window icon and About page), which the first view
+  // does not show: drawn right after the first paint, or when About opens
+  // before it.
+  void showProductIcon();
 
   // Timer slots defer while another slot or a box runs, or while a
   // firmware upgrade runs: true when the caller must re-arm and return.
   bool timerSlotMustWait() const;
   int ledPeriod() const;
 
+  // A buffer for the view being filled: the one start-up has just read,
+  // or a new read. Returns what read_buffers returns.
+  int readForView(int sub);
+
   // Configuration tabs (config-opts.cpp).
+  void showStartupOptions();
+  void showBuzzerOptions();
+  void showRaidUnitOptions();
+  void showTotalCopySize();
   void setPercentCopyRow(int copy_type);
   void storeConfigWidgets(unsigned char *config) const;
   void restoreDefaults(int group, const QString &question, const QString &failure);
@@ -305,6 +321,12 @@ class KX7Main : public QMainWindow {
   QApplication *app_ = nullptr;
   int last_stack_ = -1;
   int busy_ = 0;  // open boxes and running timer slots
+  // Set only from startUnit to the first view: the record holds buffers
+  // read a moment before, which that view uses instead of asking again
+  // (after a write of the configuration, it is read again).
+  bool fresh_config_ = false;
+  bool fresh_array_ = false;
+  bool product_icon_pending_ = true;
   QListWidget *hovered_box_ = nullptr;
 };
 

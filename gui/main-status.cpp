@@ -109,7 +109,7 @@ void get_ch_err_count(QLabel *label, int channel, const _kx7info *info) {
 }
 
 void KX7Main::loadArrayInfoIntoArrayTab() {
-  if (read_buffers(&record_, BUFF_ARRAY) != 0) {
+  if (readForView(BUFF_ARRAY) != 0) {
     warn(product_name_, QStringLiteral("Unable to access KX7 unit."));
     return;
   }
@@ -121,7 +121,7 @@ void KX7Main::loadArrayInfoIntoArrayTab() {
 }
 
 void KX7Main::loadGeneralKX7InfoIntoGeneralTab() {
-  if (read_buffers(&record_, BUFF_CONFIG) != 0) {
+  if (readForView(BUFF_CONFIG) != 0) {
     warn(product_name_, QStringLiteral("Unable to access KX7 unit."));
     return;
   }

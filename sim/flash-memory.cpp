@@ -1,6 +1,8 @@
 #include "flash-memory.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace kx7::sim {
 
@@ -15,7 +17,7 @@ void FlashMemory::erase(uint8_t image_byte95) {
   erased_ = true;
   image_byte95_ = image_byte95;
   ++erase_count_;
-  pages_.clear();
+  for (auto &page : pages_) page.reset();
 }
 
 bool FlashMemory::in_windows(uint32_t address, size_t len, bool need_selection) const {
@@ -29,27 +31,46 @@ uint8_t FlashMemory::blank(uint32_t address) const {
   return erased_ ? 0xFF : static_cast<uint8_t>((address * 13 + 7) & 0x7F);
 }
 
-uint8_t FlashMemory::byte_at(uint32_t address) const {
-  const auto it = pages_.find(address / PAGE);
-  return it == pages_.end() ? blank(address) : it->second[address % PAGE];
+FlashMemory::Page &FlashMemory::page_for(uint32_t address) {
+  auto &page = pages_[address / PAGE];
+  if (!page) {
+    page = std::make_unique<Page>();
+    const uint32_t first = address / PAGE * PAGE;
+    for (uint32_t i = 0; i < PAGE; ++i) (*page)[i] = blank(first + i);
+  }
+  return *page;
 }
 
-uint8_t &FlashMemory::byte_ref(uint32_t address) {
-  const uint32_t key = address / PAGE;
-  auto it = pages_.find(key);
-  if (it == pages_.end()) {
-    Page p;
-    for (uint32_t i = 0; i < PAGE; ++i) p[i] = blank(key * PAGE + i);
-    it = pages_.emplace(key, p).first;
+// Each run stays inside one page: its bytes are stored, or all blank.
+void FlashMemory::copy_out(uint32_t address, size_t len, uint8_t *out) const {
+  while (len > 0) {
+    const uint32_t offset = address % PAGE;
+    const size_t run = std::min<size_t>(len, PAGE - offset);
+    if (const auto &page = pages_[address / PAGE]) {
+      std::memcpy(out, page->data() + offset, run);
+    } else if (erased_) {
+      std::memset(out, 0xFF, run);
+    } else {
+      for (size_t i = 0; i < run; ++i) out[i] = blank(address + static_cast<uint32_t>(i));
+    }
+    address += static_cast<uint32_t>(run);
+    out += run;
+    len -= run;
   }
-  return it->second[address % PAGE];
 }
 
 uint8_t FlashMemory::program(uint32_t address, const uint8_t *data, uint16_t check_word) {
   if (flash_check_word(data) != check_word) return status::BAD_PARAMETER;
   if (!in_windows(address, BLOCK_BYTES, true)) return status::BAD_PARAMETER;
   if (valid_) return status::NOT_NOW;
-  for (uint32_t i = 0; i < BLOCK_BYTES; ++i) byte_ref(address + i) &= data[i];
+  for (size_t done = 0; done < BLOCK_BYTES;) {
+    const uint32_t at = address + static_cast<uint32_t>(done);
+    const uint32_t offset = at % PAGE;
+    const size_t run = std::min<size_t>(BLOCK_BYTES - done, PAGE - offset);
+    uint8_t *bytes = page_for(at).data() + offset;
+    for (size_t i = 0; i < run; ++i) bytes[i] &= data[done + i];
+    done += run;
+  }
   ++blocks_programmed_;
   last_program_address_ = address;
   return status::DONE;
@@ -57,7 +78,7 @@ uint8_t FlashMemory::program(uint32_t address, const uint8_t *data, uint16_t che
 
 uint8_t FlashMemory::read(uint32_t address, uint8_t *out) {
   if (!in_windows(address, BLOCK_BYTES, true)) return status::BAD_PARAMETER;
-  for (uint32_t i = 0; i < BLOCK_BYTES; ++i) out[i] = byte_at(address + i);
+  copy_out(address, BLOCK_BYTES, out);
   ++blocks_read_;
   return status::DONE;
 }
@@ -65,7 +86,7 @@ uint8_t FlashMemory::read(uint32_t address, uint8_t *out) {
 bool FlashMemory::peek(uint32_t address, size_t len, std::vector<uint8_t> &out) const {
   if (!in_windows(address, len, false)) return false;
   out.resize(len);
-  for (size_t i = 0; i < len; ++i) out[i] = byte_at(address + static_cast<uint32_t>(i));
+  copy_out(address, len, out.data());
   return true;
 }
 

@@ -2,12 +2,14 @@
 // from 0x1000000, 16 MiB each; the high one answers only after the host
 // selected it. Erased bytes read 0xFF and programming can only clear bits,
 // as in real flash, so a host that skips the erase fails its verification.
-// Pages are kept only once written, so the windows cost nothing until used.
+// Pages are kept only once written, so the windows cost nothing until used;
+// they sit in one flat table over both windows, and a block is programmed or
+// read a page run at a time (an upgrade sends thousands of them).
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,15 +42,19 @@ class FlashMemory {
 
  private:
   static constexpr uint32_t PAGE = 4096;
+  // The windows lie end to end: one table of pages covers both.
+  static constexpr uint32_t PAGES = (HIGH_BASE + WINDOW) / PAGE;
   using Page = std::array<uint8_t, PAGE>;
 
   bool in_windows(uint32_t address, size_t len, bool need_selection) const;
-  uint8_t byte_at(uint32_t address) const;
-  uint8_t &byte_ref(uint32_t address);
+  // Copies len bytes from address (inside the windows) to out.
+  void copy_out(uint32_t address, size_t len, uint8_t *out) const;
+  // The page holding address, made from blank bytes on first use.
+  Page &page_for(uint32_t address);
   // What an unwritten byte holds: erased, or the firmware shipped with the unit.
   uint8_t blank(uint32_t address) const;
 
-  std::map<uint32_t, Page> pages_;
+  std::vector<std::unique_ptr<Page>> pages_ = std::vector<std::unique_ptr<Page>>(PAGES);
   bool erased_ = false;
   bool valid_ = true;
   bool high_selected_ = false;

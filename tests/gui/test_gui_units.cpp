@@ -31,6 +31,9 @@ TEST(DisplayCheck, AnyOfTheThreeVariablesIsADisplay) {
 
 TEST(Images, EveryNamedImageIsDrawnAtItsSize) {
   gui::build_images();
+  // Some drawn on the helper thread (an unknown name is skipped), the rest
+  // on demand.
+  gui::draw_ahead({"Mirvox_KX7_Logo-9.24.05.gif", "SyncOff.gif", "GreyLed.gif", "NoSuch.gif"});
   struct Size {
     std::string name;
     int w, h;
@@ -54,6 +57,10 @@ TEST(Images, EveryNamedImageIsDrawnAtItsSize) {
   // The button states differ: a grey button is not the enabled one.
   EXPECT_NE(gui::image("MainOff.gif").toImage(), gui::image("MainGrey.gif").toImage());
   EXPECT_NE(gui::image("RedLed.gif").toImage(), gui::image("GreenLed.gif").toImage());
+  // An opaque image has no alpha channel, as a pixmap filled opaque has none.
+  EXPECT_FALSE(gui::image("SyncOff.gif").hasAlphaChannel());
+  EXPECT_TRUE(gui::image("GreyLed.gif").hasAlphaChannel());
+  gui::wait_for_images();  // nothing left to wait for
 }
 
 TEST(Images, AnimationsAreRealGifFilesQtCanRead) {

@@ -1,6 +1,7 @@
 // Start-up against kx7sim: what the window shows and what the unit receives.
 #include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 #include <fstream>
 
 #include "app-config.h"
@@ -44,8 +45,44 @@ TEST_F(Startup, OpensOnTheArrayTabWithTheUnitsState) {
   EXPECT_EQ(widget<QSpinBox>("spinBoxRejectCountLevel")->value(), 50);
   EXPECT_EQ(widget<QSpinBox>("spinBoxRbldReleaseTime")->value(), 10);
   EXPECT_EQ(text("textLabelTotalCopySize"), "500.1 GB");
+  // After the search, one configuration read and one array read fill the
+  // whole first view.
+  const auto sent = sim.received();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[1].sub, BUFF_CONFIG);
+  EXPECT_EQ(sent[2].sub, BUFF_ARRAY);
   window.reset();
   EXPECT_NE(home.app_log().find("Application Closing"), std::string::npos);
+}
+
+TEST_F(Startup, LaysOutTheWindowAtItsSizes) {
+  KX7Main &w = start();
+  EXPECT_EQ(w.size(), QSize(672, 395));
+  const int body = w.height() - w.menuBar()->sizeHint().height() - 81;
+  EXPECT_EQ(widget<QWidget>("LEDFrame")->geometry(), QRect(0, 0, 109, 81));
+  EXPECT_EQ(widget<QWidget>("TopLeftLabel")->geometry(), QRect(109, 0, 331, 81));
+  EXPECT_EQ(widget<QWidget>("TopButtonsFrame")->geometry(), QRect(440, 0, 232, 81));
+  EXPECT_EQ(widget<QWidget>("LeftFrameLogo")->geometry(), QRect(0, 81, 150, body));
+  EXPECT_EQ(widget<QWidget>("MainWidgetStack")->geometry(), QRect(150, 81, 522, body));
+  EXPECT_EQ(widget<QWidget>("MainTabs")->geometry(), QRect(2, 2, 518, body - 4));
+  EXPECT_EQ(widget<QWidget>("TabChProp")->geometry(), QRect(2, 2, 518, body - 4));
+  // The images the first view shows are in place.
+  EXPECT_FALSE(widget<QLabel>("TopLeftLabel")->pixmap().isNull());
+  EXPECT_FALSE(widget<QLabel>("LeftFrameLogo")->pixmap().isNull());
+  EXPECT_EQ(image_of("LEDFrame"), "topnav_rightspacer.bmp");
+  EXPECT_EQ(image_of("WebLinkUserGuide"), "UserGuideOff.gif");
+}
+
+// The buffers start-up read fill only its first view: later views read the
+// unit again.
+TEST_F(Startup, LaterViewsReadTheUnitAgain) {
+  KX7Main &w = start();
+  sim.ctl("field reject_count 7");
+  sim.ctl("field data_identical 0");
+  w.setView(2, -1);
+  w.setView(0, 0);
+  EXPECT_EQ(widget<QSpinBox>("spinBoxRejectCountLevel")->value(), 7);
+  EXPECT_EQ(text("textLabelMirrorStatus"), "DATA NOT IDENTICAL");
 }
 
 TEST_F(Startup, WritesFullCopyPercentageBackOnlyChangingThatByte) {

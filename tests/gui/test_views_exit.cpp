@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QProgressBar>
 
+#include <algorithm>
+
 #include "gui_fixture.h"
 
 namespace kx7::test {
@@ -72,7 +74,11 @@ TEST_F(Views, ReturningToPageZeroReloadsTheTabsFromTheUnit) {
   const size_t mark = received_count();
   click("MainButton");
   EXPECT_EQ(widget<QComboBox>("comboBoxSerPortBaudRate")->currentText(), "19200");
-  EXPECT_GE(received_since(mark).size(), 3u);
+  const auto sent = received_since(mark);
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                          [](const ReceivedBuffer &b) { return b.cmd == CMD_READ_BUFFER && b.sub == BUFF_CONFIG; }),
+            1)
+      << "one configuration read fills the three tabs";
   // Staying on page 0 reads no configuration again.
   const size_t again = received_count();
   w.setView(0, 3);
