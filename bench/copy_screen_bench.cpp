@@ -45,6 +45,14 @@ long rss_warm_kib = 0;
 long rss_last_kib = 0;
 size_t heap_warm = 0;
 size_t heap_last = 0;
+// CPU (own and children) when the last counted poll pauses: the report of
+// the copy's end that follows is not a poll.
+double self_at_last = 0;
+double children_at_last = 0;
+// The same at the first poll: the first draws the whole screen and pages in
+// code, a cost paid once per screen and reported apart.
+double self_at_first = 0;
+double children_at_first = 0;
 
 long rss_kib() {
   std::ifstream statm("/proc/self/statm");
@@ -69,7 +77,11 @@ bool estimate_shown() {
 // Called where the screen pauses between polls.
 void count_poll() {
   ++polls;
-  if (polls == 1) rss_first_kib = rss_kib();
+  if (polls == 1) {
+    rss_first_kib = rss_kib();
+    self_at_first = cpu_ms(RUSAGE_SELF);
+    children_at_first = cpu_ms(RUSAGE_CHILDREN);
+  }
   if (estimate_poll == 0 && estimate_shown()) {
     estimate_poll = polls;
   } else if (estimate_poll != 0 && warm_poll == 0) {
@@ -78,6 +90,8 @@ void count_poll() {
     heap_warm = mallinfo2().uordblks;
   }
   if (polls == polls_wanted) {
+    self_at_last = cpu_ms(RUSAGE_SELF);
+    children_at_last = cpu_ms(RUSAGE_CHILDREN);
     rss_last_kib = rss_kib();
     heap_last = mallinfo2().uordblks;
     sim->ctl("copy complete");
@@ -116,16 +130,20 @@ int main(int argc, char **argv) {
   kx7::set_backup_start_time();
   const double self_before = cpu_ms(RUSAGE_SELF), children_before = cpu_ms(RUSAGE_CHILDREN);
   kx7::update_backup(&info);
-  const double self_ms = cpu_ms(RUSAGE_SELF) - self_before;
-  const double children_ms = cpu_ms(RUSAGE_CHILDREN) - children_before;
+  const double self_ms = self_at_last - self_before;
+  const double children_ms = children_at_last - children_before;
 
   std::fflush(stdout);
   dup2(saved_out, STDOUT_FILENO);
   const double per_poll = (self_ms + children_ms) / polls;
   if (real_pace) {
+    const double first_ms = (self_at_first - self_before) + (children_at_first - children_before);
+    const double later = polls > 1 ? (self_ms + children_ms - first_ms) / (polls - 1) : per_poll;
     std::printf("  copy screen at the real one-second pace, %ld polls: %.3f ms CPU per poll with its children "
                 "(%.3f in children) (target <= %.1f) %s\n",
                 polls, per_poll, children_ms / polls, CPU_MS_PER_POLL, verdict(per_poll <= CPU_MS_PER_POLL));
+    std::printf("    of which the first poll (whole screen drawn, code paged in) %.3f ms, each later poll %.3f ms\n",
+                first_ms, later);
     return 0;
   }
   std::printf("  copy screen over %ld polls: %.3f ms CPU per poll with its children (%.3f in children) "

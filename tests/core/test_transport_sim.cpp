@@ -241,9 +241,11 @@ TEST(SerialLine, HangUpFailsTheExchangeAtOnce) {
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   char port[PATH_MAX];
   ASSERT_EQ(ttyname_r(slave, port, sizeof port), 0);
-  close(slave);
   static _kx7info info;
   test::init_record(info, TRANSPORT_SERIAL, port);
+  // The slave stays open here until the end: with no slave open the master
+  // reports a hang-up at once, and the far end would go away before the
+  // exchange had even opened the port.
   std::thread far_end([master] {
     pollfd p{master, POLLIN, 0};
     poll(&p, 1, 10000);  // the frame has been sent
@@ -251,6 +253,7 @@ TEST(SerialLine, HangUpFailsTheExchangeAtOnce) {
   });
   EXPECT_EQ(read_buffers(&info, BUFF_CONFIG), -1);
   far_end.join();
+  close(slave);
   const std::string log = home.app_log();
   EXPECT_EQ(test::count_of(log, "send_command_kx7_serial_port: " + std::string(info.path) + " hung up or failed"), 1)
       << log;
