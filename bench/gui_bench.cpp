@@ -165,6 +165,7 @@ int main(int argc, char **argv) {
   std::printf("  LED tick: %.2f exchanges, %.3f ms CPU, %.3f ms beyond its exchange (target 1 exchange, <= 1 ms) %s\n",
               per_tick, tick_cpu_ms, tick_cpu_ms - exchange_cpu_ms,
               verdict(per_tick == 1.0 && tick_cpu_ms - exchange_cpu_ms <= 1.0));
-  std::printf("  idle 3 s without a tick: %.2f ms CPU (target 0) %s\n", idle_ms, verdict(idle_ms < 3.0));
+  std::printf("  idle 3 s without a tick: %.2f ms CPU (target 0; counted met below 0.1%% of a core, 3 ms, as the "
+              "timer that ends the wait costs a wake-up) %s\n", idle_ms, verdict(idle_ms < 3.0));
   return 0;
 }
