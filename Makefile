@@ -6,7 +6,6 @@
 JOBS ?= $(shell nproc)
 CMAKE_GEN = -G Ninja
 .PHONY: all bootstrap build demo demo-gui gui-screenshots test bench clean fuzz fuzz-build
-.PHONY: all bootstrap build demo demo-gui gui-screenshots test bench clean fuzz fuzz-build
 
 all: build
 
