@@ -22,8 +22,6 @@ namespace kx7 {
 namespace {
 
 constexpr size_t PATH_SIZE = 10000;  // a path typed or downloaded, with its terminator
-constexpr int ARRAY_TYPE_MIRVOX = 10;
-constexpr int ARRAY_TYPE_KOPVANE = 11;
 
 constexpr const char *CANCEL_QUESTION = "    Are you sure you want to cancel the firmware upgrade? [y/N]: ";
 constexpr const char *NOT_SUCCESSFUL = "Flash Upgrade Was NOT Successful.";
@@ -91,10 +89,10 @@ bool ask_for_path(const _kx7info *info, char *path, size_t size) {
   fputs("    Enter the full path name of the hex file.\n", stdout);
   fputs("    Example: ~/Documents/", stdout);
   switch (info->array_buff[arr::ARRAY_TYPE]) {
-    case ARRAY_TYPE_MIRVOX:
+    case arr::TYPE_MIRVOX:
       fputs("Mirvox<version number>_U.hex.\n", stdout);
       break;
-    case ARRAY_TYPE_KOPVANE:
+    case arr::TYPE_KOPVANE:
       fputs("Kopvane<>_U.hex.\n", stdout);
       break;
     default:

@@ -32,6 +32,12 @@ constexpr int CH1_BLOCK = 64;
 constexpr int CH2_BLOCK = 176;
 constexpr int CH_BLOCK_SIZE = 112;
 constexpr unsigned char DRIVE_FAILED_MARK = 0xAA;
+// Array type codes (byte ARRAY_TYPE) the firmware paths tell apart, and the
+// variant (byte VARIANT) of the Mirvox type that has firmware of its own.
+constexpr int TYPE_MIRVOX = 10;
+constexpr int TYPE_KOPVANE = 11;
+constexpr int TYPE_REPLUN = 14;
+constexpr int VARIANT_BAYVOK = 15;
 }  // namespace arr
 
 // Offsets inside a channel block.

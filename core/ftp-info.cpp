@@ -5,16 +5,12 @@
 #include <string_view>
 
 #include "data-file.h"
+#include "field-map.h"
 #include "ftp-functions.h"
 
 namespace kx7 {
 
 namespace {
-
-constexpr int ARRAY_TYPE_MIRVOX = 10;
-constexpr int ARRAY_TYPE_KOPVANE = 11;
-constexpr int ARRAY_TYPE_REPLUN = 14;
-constexpr int VARIANT_BAYVOK = 15;
 
 enum class info_key { none, name, version, date, size };
 
@@ -83,11 +79,11 @@ void store(ftp_hex_file_t *rec, info_key key, const std::string &value) {
 
 const char *info_file_name(int array_type, int variant) {
   switch (array_type) {
-    case ARRAY_TYPE_MIRVOX:
-      return variant == VARIANT_BAYVOK ? "BayvokTxt.txt" : "MirvoxTxt.txt";
-    case ARRAY_TYPE_KOPVANE:
+    case arr::TYPE_MIRVOX:
+      return variant == arr::VARIANT_BAYVOK ? "BayvokTxt.txt" : "MirvoxTxt.txt";
+    case arr::TYPE_KOPVANE:
       return "KopvaneTxt.txt";
-    case ARRAY_TYPE_REPLUN:
+    case arr::TYPE_REPLUN:
       return "ReplunTxt.txt";
     default:
       return nullptr;
