@@ -12,7 +12,6 @@ CLEAR, so each screen can be cut out of the output exactly.
 """
 
 import os
-import stat
 import struct
 import termios
 import time
@@ -31,15 +30,10 @@ SYS_PPOLL = 271
 
 
 def install_clear_stub(env):
-    """Puts a "clear" first on the console's PATH that prints CLEAR."""
-    bin_dir = os.path.join(env.home, "stub-bin")
-    if not os.path.isdir(bin_dir):
-        os.makedirs(bin_dir)
-        stub = os.path.join(bin_dir, "clear")
-        with open(stub, "w") as f:
-            f.write("#!/bin/sh\nprintf '%s' '" + CLEAR + "'\n")
-        os.chmod(stub, stat.S_IRWXU)
-        env.env["PATH"] = bin_dir + os.pathsep + env.env.get("PATH", "/usr/bin:/bin")
+    """Puts a "clear" first on the console's PATH that prints CLEAR, unless a
+    test has put its own there."""
+    if not os.path.exists(os.path.join(env.home, "stub-bin", "clear")):
+        env.stand_in("clear", "printf '%s' '" + CLEAR + "'\n")
 
 
 def stdin_wait(pid):

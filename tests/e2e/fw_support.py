@@ -11,23 +11,15 @@ for pkill and kx7mon first on PATH, and a real FTP server on loopback.
 import os
 import random
 import shutil
-import stat
 import subprocess
 import tempfile
 import time
 
-from console_io import CLEAR, install_clear_stub
+from console_io import CLEAR
 from kx7env import Closing, read_text, stop_process
 from smtp_sink import closed_port
 
 STUB_WAIT = 10.0
-
-
-def _stub(bin_dir, name, body):
-    path = os.path.join(bin_dir, name)
-    with open(path, "w") as f:
-        f.write("#!/bin/sh\n" + body)
-    os.chmod(path, stat.S_IRWXU)
 
 
 class MonitorStubs:
@@ -36,17 +28,15 @@ class MonitorStubs:
     program that does not wait for pkill has sent more."""
 
     def __init__(self, env, pkill_seconds=0.5):
-        install_clear_stub(env)  # makes the stub directory and puts it first
         self.record = os.path.join(env.home, "monitor-record")
-        bin_dir = os.path.join(env.home, "stub-bin")
         sim = os.environ["KX7SIM"]
-        _stub(bin_dir, "pkill",
+        env.stand_in("pkill",
               "sleep %s\ncount=$('%s' ctl '%s' log count)\necho \"pkill $* after $count\" >> '%s'\n"
               % (pkill_seconds, sim, env.sim_dir, self.record))
-        _stub(bin_dir, "kx7mon", "echo start >> '%s'\n" % self.record)
+        env.stand_in("kx7mon", "echo start >> '%s'\n" % self.record)
         # "clear" as console_io has it, also counting how often it runs.
         self.clear_runs = os.path.join(env.home, "clear-runs")
-        _stub(bin_dir, "clear", "printf '%%s' '%s'\necho run >> '%s'\n" % (CLEAR, self.clear_runs))
+        env.stand_in("clear", "printf '%%s' '%s'\necho run >> '%s'\n" % (CLEAR, self.clear_runs))
         # The download offer fails at once unless a test serves files.
         env.env["KX7_FTP_HOST"] = closed_port()
 

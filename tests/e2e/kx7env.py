@@ -30,6 +30,7 @@ import os
 import shutil
 import signal
 import socket
+import stat
 import subprocess
 import tempfile
 import time
@@ -157,6 +158,20 @@ class Env(Closing):
     def path(self, *parts):
         """A path inside the data directory, e.g. path("logs", "kx7_event.log")."""
         return self._home.data_path(*parts)
+
+    def stand_in(self, name, body):
+        """Writes a shell script NAME with BODY into one directory of stand-ins
+        that stands first on the programs' PATH, and returns its path."""
+        bin_dir = os.path.join(self.home, "stub-bin")
+        os.makedirs(bin_dir, exist_ok=True)
+        path = os.path.join(bin_dir, name)
+        with open(path, "w") as f:
+            f.write("#!/bin/sh\n" + body)
+        os.chmod(path, stat.S_IRWXU)
+        search = self.env.get("PATH", "/usr/bin:/bin")
+        if search.split(os.pathsep)[0] != bin_dir:
+            self.env["PATH"] = bin_dir + os.pathsep + search
+        return path
 
     # -- life cycle --------------------------------------------------------
     def __enter__(self):

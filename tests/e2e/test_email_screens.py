@@ -6,7 +6,6 @@ long for SMTP); answers with a control character, over-long answers and the
 end of input at a question."""
 
 import os
-import stat
 import termios
 import unittest
 
@@ -68,7 +67,7 @@ class EmailScreens(SharedEnvTestCase):
         for name in [self.opts_file] + [os.path.join(logs, n) for n in os.listdir(logs)]:
             if os.path.exists(name):
                 os.remove(name)
-        self.install_viewer()
+        self.env.stand_in("less", "exit 0\n")  # shows nothing and returns at once
 
     def write_options(self, to="ops@example.com", subject="Mirror alarm on srv1", host=None):
         with open(self.opts_file, "w") as f:
@@ -292,17 +291,6 @@ class EmailScreens(SharedEnvTestCase):
         self.assertTrue(all(len(line) <= 76 for line in mail.raw.split(b"\r\n\r\n", 1)[1].split(b"\r\n")))
         self.assertEqual(payload(mail), ("\n" + text).replace("\n", "\r\n"))
 
-    def install_viewer(self):
-        """A "less" first on PATH that shows nothing and returns at once."""
-        bin_dir = os.path.join(self.env.home, "viewer-bin")
-        os.makedirs(bin_dir, exist_ok=True)
-        less = os.path.join(bin_dir, "less")
-        with open(less, "w") as f:
-            f.write("#!/bin/sh\nexit 0\n")
-        os.chmod(less, stat.S_IRWXU)
-        path = self.env.env.get("PATH", "/usr/bin:/bin")
-        if not path.startswith(bin_dir):
-            self.env.env["PATH"] = bin_dir + os.pathsep + path
 
 
 if __name__ == "__main__":

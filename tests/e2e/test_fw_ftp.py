@@ -8,7 +8,7 @@ import os
 import shutil
 import unittest
 
-from console_io import CLEAR, HEADER, MENU_PROMPT, Console
+from console_io import HEADER, MENU_PROMPT, Console
 from fw_support import FtpServer, MonitorStubs, flash_bytes, make_hex, sent
 from kx7env import Env
 

@@ -3,7 +3,6 @@ device log (read from the unit into its file, shown through the viewer on
 PATH), the failures, and clearing a log file."""
 
 import os
-import stat
 import unittest
 
 from console_io import CLEAR, HEADER, MENU_PROMPT, Console
@@ -34,13 +33,7 @@ class LogScreens(SharedEnvTestCase):
         super().setUp()
         # A "less" that records its arguments and a copy of the file shown.
         self.shown = os.path.join(self.env.home, "shown")
-        bin_dir = os.path.join(self.env.home, "viewer-bin")
-        os.makedirs(bin_dir, exist_ok=True)
-        less = os.path.join(bin_dir, "less")
-        with open(less, "w") as f:
-            f.write('#!/bin/sh\necho "$@" > "%s.args"\ncat "$2" > "%s"\n' % (self.shown, self.shown))
-        os.chmod(less, stat.S_IRWXU)
-        self.env.env["PATH"] = bin_dir + os.pathsep + self.env.env.get("PATH", "/usr/bin:/bin")
+        self.env.stand_in("less", 'echo "$@" > "%s.args"\ncat "$2" > "%s"\n' % (self.shown, self.shown))
         for name in (self.shown, self.shown + ".args"):
             if os.path.exists(name):
                 os.remove(name)

@@ -3,12 +3,11 @@ recovery and a healthy mirror give, the mail as the server parses it, what
 an unplugged or silent unit does to mail and log, a recipient that would
 inject commands, and only one monitor at a time."""
 
-import os
 import socket
 import time
 import unittest
 
-from monitor_env import MonitorEnv, wait_until
+from monitor_env import MonitorEnv
 
 HOST = socket.gethostname()
 WATCHING = "KX7 Monitor: watching the KX7 unit"

@@ -5,7 +5,6 @@ SMTP settings file, and what is logged."""
 
 import email.utils
 import os
-import re
 import socket
 import subprocess
 import unittest
