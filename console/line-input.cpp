@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "general-functions.h"
 #include "kb.h"
 
 namespace kx7 {
@@ -32,13 +33,6 @@ int read_line_byte() {
 
 }  // namespace
 
-std::string_view cut_answer(std::string_view text, size_t max) {
-  if (text.size() <= max) return text;
-  size_t n = max;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return text.substr(0, n);
-}
-
 bool has_control_char(std::string_view text) {
   for (const char ch : text) {
     const unsigned char c = static_cast<unsigned char>(ch);
@@ -61,7 +55,8 @@ std::string read_answer_line(size_t max) {
     if (c == '\n') break;
     if (line.size() < keep) line += static_cast<char>(c);
   }
-  return std::string(cut_answer(line, max));
+  line.resize(utf8_prefix_length(line, max));
+  return line;
 }
 
 }  // namespace kx7

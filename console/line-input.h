@@ -16,10 +16,6 @@ constexpr size_t ANSWER_MAX = 1000;  // bytes kept of one answer
 // end of input the program ends with status 0 (quit_at_prompt).
 std::string read_answer_line(size_t max = ANSWER_MAX);
 
-// Cuts text to at most max bytes, backing off to the start of a UTF-8
-// character.
-std::string_view cut_answer(std::string_view text, size_t max);
-
 // True when text holds a control character (below 0x20, or DEL): a line end
 // typed into an address or subject would make header lines of its own.
 bool has_control_char(std::string_view text);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "general-functions.h"
+
 namespace kx7 {
 
 namespace {
@@ -54,9 +56,7 @@ std::string base64(std::string_view bytes) {
 // At most max bytes, not ending inside a UTF-8 sequence (unless one alone
 // is longer, which only broken text has).
 size_t utf8_chunk(std::string_view text, size_t max) {
-  if (text.size() <= max) return text.size();
-  size_t n = max;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  const size_t n = utf8_prefix_length(text, max);
   return n > 0 ? n : max;
 }
 

@@ -55,20 +55,11 @@ void set_text(char *field, std::string_view text) {
   field[n] = '\0';
 }
 
-// The longest prefix of at most max bytes that does not end inside a UTF-8
-// sequence (a lead byte cut from its continuation bytes is dropped too).
-std::string_view cut_utf8(std::string_view text, size_t max) {
-  if (text.size() <= max) return text;
-  size_t n = max;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return text.substr(0, n);
-}
-
 // The value of a text line: the line less its key, cut to the field.
 void read_text_value(std::string_view line, size_t skip, char *field) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   std::string_view value = line.size() > skip ? line.substr(skip) : std::string_view();
-  value = cut_utf8(value, EMAIL_TEXT_MAX);
+  value = value.substr(0, utf8_prefix_length(value, EMAIL_TEXT_MAX));
   if (value == "NA" || value == "NA ") value = {};
   set_text(field, value);
 }

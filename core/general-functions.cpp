@@ -80,6 +80,13 @@ void remove_crlf(char *s) {
   }
 }
 
+size_t utf8_prefix_length(std::string_view text, size_t max) {
+  if (text.size() <= max) return text.size();
+  size_t n = max;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
 // ---- files ----------------------------------------------------------------
 
 int check_file_exist(const char *path) {

@@ -1,7 +1,9 @@
 // Small conversions and process helpers shared by every program.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace kx7 {
 
@@ -12,6 +14,10 @@ int convert_12h_to_24h_format(int hour12, int pm);
 int get_ch_offset_from_channel_num(int channel);
 unsigned char char_to_hex(char c);
 void remove_crlf(char *s);
+// The length of text's longest prefix of at most max bytes that does not end
+// inside a UTF-8 sequence (a lead byte cut from its continuation bytes goes
+// too); 0 when the first sequence alone is longer than max.
+size_t utf8_prefix_length(std::string_view text, size_t max);
 
 // Sleeps ms milliseconds, resuming after signals.
 void sleep_ms(int ms);

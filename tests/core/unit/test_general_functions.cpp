@@ -120,6 +120,17 @@ TEST(RemoveCrlf, StringEndsAtFirstLineEnd) {
   }
 }
 
+// A cut never ends inside a character: "é" is C3 A9, "€" is E2 82 AC.
+TEST(Utf8PrefixLength, BacksOffToTheStartOfACharacter) {
+  const struct {
+    const char *text;
+    size_t max, length;
+  } cases[] = {{"abc", 5, 3},          {"abcdef", 3, 3},      {"a\xC3\xA9", 2, 1},
+               {"a\xC3\xA9", 3, 3},    {"\xE2\x82\xAC!", 2, 0}, {"\xE2\x82\xAC!", 3, 3},
+               {"ab\xE2\x82\xAC", 4, 2}, {"abc", 0, 0}};
+  for (const auto &c : cases) EXPECT_EQ(utf8_prefix_length(c.text, c.max), c.length) << c.text << " max " << c.max;
+}
+
 // ---- files and processes --------------------------------------------------
 
 // Stand-in programs found first (and only) on PATH: each records its
