@@ -20,6 +20,7 @@
 #include "data-file.h"
 #include "email-message.h"
 #include "email-smtp-settings.h"
+#include "general-functions.h"
 #include "kx7-logs.h"
 
 namespace kx7 {
@@ -172,12 +173,6 @@ int run_smtp(const smtp_calls &smtp, const mail_job &job) {
 }
 
 // ---- the caller's side -------------------------------------------------
-
-long long monotonic_ms() {
-  struct timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 // Everything the child writes until it closes the pipe or runs out of time;
 // false on time-out.

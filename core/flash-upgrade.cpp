@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <memory>
 
 #include "bytes.h"
@@ -34,7 +33,7 @@ bool cancelled(const flash_callbacks &cb, flash_phase phase) {
 
 void show_progress(const flash_callbacks &cb, flash_phase phase, const FlashData *flash, int32_t offset,
                    const flash_timing &timing) {
-  if (cb.progress) cb.progress(make_flash_progress(phase, flash->length, offset, timing, flash_clock_ms()));
+  if (cb.progress) cb.progress(make_flash_progress(phase, flash->length, offset, timing, monotonic_ms()));
 }
 
 // The image and the blocks the loops may send must stay inside the buffer.
@@ -44,12 +43,6 @@ bool length_fits(const FlashData *flash) {
 }
 
 }  // namespace
-
-int64_t flash_clock_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 flash_progress make_flash_progress(flash_phase phase, int32_t total, int32_t done, const flash_timing &timing,
                                    int64_t now_ms) {
@@ -87,7 +80,7 @@ int write_flash_data(_kx7info *info, const FlashData *flash, const flash_callbac
     return -1;
   }
   begin_phase(cb, flash_phase::programming);
-  t.program_start_ms = flash_clock_ms();
+  t.program_start_ms = monotonic_ms();
   for (int32_t offset = 0; offset < flash->length; offset += static_cast<int32_t>(flash::BLOCK)) {
     show_progress(cb, flash_phase::programming, flash, offset, t);
     if (flash_support(info, flash::WRITE, flash, offset) != 0) {
@@ -96,7 +89,7 @@ int write_flash_data(_kx7info *info, const FlashData *flash, const flash_callbac
     }
     if (cancelled(cb, flash_phase::programming)) return 1;
   }
-  t.program_ms = flash_clock_ms() - t.program_start_ms;
+  t.program_ms = monotonic_ms() - t.program_start_ms;
   return 0;
 }
 
@@ -108,7 +101,7 @@ int verify_flash_data(_kx7info *info, const FlashData *flash, const flash_callba
     return -1;
   }
   begin_phase(cb, flash_phase::verifying);
-  t.verify_start_ms = flash_clock_ms();
+  t.verify_start_ms = monotonic_ms();
   if (t.program_start_ms < 0) t.program_start_ms = t.verify_start_ms;
   for (int32_t offset = 0; offset < flash->length; offset += static_cast<int32_t>(flash::BLOCK)) {
     show_progress(cb, flash_phase::verifying, flash, offset, t);

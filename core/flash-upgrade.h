@@ -79,6 +79,5 @@ int unit_serial_number(const _kx7info *info, unsigned char out[SERIAL_IMAGE_BYTE
 // Elapsed time and the estimate of what remains, for a progress report.
 flash_progress make_flash_progress(flash_phase phase, int32_t total, int32_t done, const flash_timing &timing,
                                    int64_t now_ms);
-int64_t flash_clock_ms();
 
 }  // namespace kx7

@@ -21,6 +21,8 @@ size_t utf8_prefix_length(std::string_view text, size_t max);
 
 // Sleeps ms milliseconds, resuming after signals.
 void sleep_ms(int ms);
+// Milliseconds on a clock that setting the time of day does not move.
+int64_t monotonic_ms();
 // Runs argv[0] (found through PATH) with argv and waits for it; the wait
 // status, or -1 when it could not be started or waited for.
 int run_and_wait(char *const argv[]);

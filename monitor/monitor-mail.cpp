@@ -1,9 +1,9 @@
 #include "monitor-mail.h"
 
 #include <cstdio>
-#include <ctime>
 
 #include "email-report.h"
+#include "general-functions.h"
 #include "kx7-logs.h"
 
 namespace kx7::mon {
@@ -13,11 +13,7 @@ constexpr double FIRST_RETRY_SECONDS = 60;
 constexpr double MAX_RETRY_SECONDS = 30 * 60;
 }  // namespace
 
-double monotonic_seconds() {
-  struct timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
+double monotonic_seconds() { return static_cast<double>(monotonic_ms()) / 1000.0; }
 
 void retry_mail::start() {
   pending_ = true;
