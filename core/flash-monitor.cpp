@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -117,19 +116,15 @@ int stop_monitor_and_wait(int timeout_ms) {
     execlp("pkill", "pkill", "-9", MONITOR_PROGRAM, static_cast<char *>(nullptr));
     _exit(127);
   }
-  for (int waited = 0;; waited += STOP_POLL_MS) {
-    int status = 0;
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return 0;
-    if (done < 0 && errno != EINTR) return -1;
-    if (waited >= timeout_ms) {
-      kill(pid, SIGKILL);
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
+  int status = 0;
+  switch (wait_child_limited(pid, timeout_ms, STOP_POLL_MS, &status)) {
+    case child_wait::ended:
+      return 0;
+    case child_wait::killed:
       write_kx7_app_log(MONITOR_PROGRAM, "pkill did not end in time; the monitor may still be running.");
       return -1;
-    }
-    sleep_ms(STOP_POLL_MS);
+    default:
+      return -1;
   }
 }
 

@@ -12,11 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "field-map.h"
@@ -67,12 +65,6 @@ std::string url_path_segment(const char *name) {
   return out;
 }
 
-void pause_ms(int ms) {
-  timespec t{ms / 1000, (ms % 1000) * 1000000L};
-  while (nanosleep(&t, &t) == -1 && errno == EINTR) {
-  }
-}
-
 // The supervisor, in the forked child: only system calls from here on.
 [[noreturn]] void supervise_download(char *const argv[], const char *temp, const char *final_path) {
   const pid_t client = fork();
@@ -92,17 +84,9 @@ void pause_ms(int ms) {
     _exit(EXIT_NOT_RUN);
   }
   int status = 0;
-  for (long waited = 0;; waited += CLIENT_POLL_MS) {
-    const pid_t done = waitpid(client, &status, WNOHANG);
-    if (done == client) break;
-    if ((done < 0 && errno != EINTR) || waited >= FTP_DOWNLOAD_LIMIT_SECONDS * 1000L) {
-      kill(client, SIGKILL);
-      while (waitpid(client, &status, 0) < 0 && errno == EINTR) {
-      }
-      unlink(temp);
-      _exit(1);
-    }
-    pause_ms(CLIENT_POLL_MS);
+  if (wait_child_limited(client, FTP_DOWNLOAD_LIMIT_SECONDS * 1000L, CLIENT_POLL_MS, &status) != child_wait::ended) {
+    unlink(temp);
+    _exit(1);
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && rename(temp, final_path) == 0) _exit(0);
   unlink(temp);
@@ -164,21 +148,7 @@ int wait_for_ftp_download(pid_t pid, const char *name) {
   if (pid <= 0) return -1;
   const long limit_ms = (FTP_DOWNLOAD_LIMIT_SECONDS + PARENT_SLACK_SECONDS) * 1000L;
   int status = 0;
-  bool ended = false;
-  for (long waited = 0;; waited += PARENT_POLL_MS) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
-      ended = true;
-      break;
-    }
-    if ((done < 0 && errno != EINTR) || waited >= limit_ms) {
-      kill(pid, SIGKILL);
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      break;
-    }
-    sleep_ms(PARENT_POLL_MS);
-  }
+  const bool ended = wait_child_limited(pid, limit_ms, PARENT_POLL_MS, &status) == child_wait::ended;
   if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
   char text[5000];
   if (!ended)

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -130,6 +131,21 @@ int wait_for_child(pid_t pid) {
 }
 
 }  // namespace
+
+child_wait wait_child_limited(pid_t pid, long limit_ms, int step_ms, int *status) {
+  for (long waited = 0;; waited += step_ms) {
+    const pid_t done = waitpid(pid, status, WNOHANG);
+    if (done == pid) return child_wait::ended;
+    if (done < 0 && errno != EINTR) return child_wait::lost;
+    if (waited >= limit_ms) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, status, 0) < 0 && errno == EINTR) {
+      }
+      return child_wait::killed;
+    }
+    sleep_ms(step_ms);
+  }
+}
 
 int run_and_wait(char *const argv[]) {
   fflush(nullptr);  // no buffered output written twice by the child

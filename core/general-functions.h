@@ -1,6 +1,8 @@
 // Small conversions and process helpers shared by every program.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -26,6 +28,13 @@ int64_t monotonic_ms();
 // Runs argv[0] (found through PATH) with argv and waits for it; the wait
 // status, or -1 when it could not be started or waited for.
 int run_and_wait(char *const argv[]);
+// How a child waited for with a time limit came to an end.
+enum class child_wait { ended, killed, lost };
+// Waits for child pid at most limit_ms, looking every step_ms and sleeping
+// between; past the limit it is killed (SIGKILL) and reaped. *status is the
+// wait status when it ended or was killed; "lost" when waitpid fails (no such
+// child: nothing is killed). System calls only, so a forked child may use it.
+child_wait wait_child_limited(pid_t pid, long limit_ms, int step_ms, int *status);
 
 // 0 only when the path does not exist; 1 otherwise.
 int check_file_exist(const char *path);

@@ -8,7 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <functional>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -302,6 +302,27 @@ TEST(MonControl, MissingProgramIsHarmless) {
   StubPath stubs({});
   kx7_mon_control(1);
   kx7_mon_control(0);
+  expect_no_child_left();
+}
+
+// A child that ends in time gives its status; one that outlives the limit is
+// killed and reaped; a pid that is no child of ours is never killed.
+TEST(WaitChildLimited, EndedKilledOrLost) {
+  const pid_t quick = fork();
+  if (quick == 0) _exit(3);
+  int status = 0;
+  ASSERT_EQ(wait_child_limited(quick, 5000, 10, &status), child_wait::ended);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
+
+  const pid_t slow = fork();
+  if (slow == 0) {
+    pause();
+    _exit(0);
+  }
+  ASSERT_EQ(wait_child_limited(slow, 50, 10, &status), child_wait::killed);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+  EXPECT_EQ(wait_child_limited(slow, 50, 10, &status), child_wait::lost);  // reaped already
   expect_no_child_left();
 }
 
