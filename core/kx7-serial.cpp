@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "bytes.h"
 #include "general-functions.h"
 #include "kx7-internal.h"
 #include "unique-fd.h"
@@ -19,7 +20,6 @@ namespace kx7 {
 
 namespace {
 constexpr const char *SOURCE = "send_command_kx7_serial_port";
-constexpr int FRAME_HEADER = 16;
 constexpr int REPLY_WAIT_MS = 5000;  // the whole wait for one reply
 
 struct serial_sizes {
@@ -41,23 +41,23 @@ serial_sizes sizes_for(const unsigned char *buf) {
     case CMD_WRITE_BUFFER:
       return {768, 256};
     case CMD_FLASH_SUPPORT:
-      if (buf[hdr::SUB] == 0) return {256, 768};
-      if (buf[hdr::SUB] == 2) return {768, 256};
+      if (buf[hdr::SUB] == flash::READ) return {256, 768};
+      if (buf[hdr::SUB] == flash::WRITE) return {768, 256};
       return {-1, -1};
     default:
       return {-1, -1};
   }
 }
 
-void build_frame(const unsigned char *buf, serial_sizes sz, std::array<unsigned char, FRAME_HEADER + CMD_BUFF_SIZE> &frame) {
-  frame.fill(0);
-  std::memcpy(frame.data(), "remote", 6);
-  frame[7] = sz.send & 0xFF;
-  frame[8] = (sz.send >> 8) & 0xFF;
-  frame[9] = sz.receive & 0xFF;
-  frame[10] = (sz.receive >> 8) & 0xFF;
-  frame[15] = 0x0D;
-  std::memcpy(frame.data() + FRAME_HEADER, buf, CMD_BUFF_SIZE);
+using frame_bytes = std::array<unsigned char, frame::HEADER_SIZE + CMD_BUFF_SIZE>;
+
+void build_frame(const unsigned char *buf, serial_sizes sz, frame_bytes &out) {
+  out.fill(0);
+  std::memcpy(out.data() + frame::MAGIC, "remote", frame::MAGIC_LEN);
+  put_le16(out.data() + frame::SEND_SIZE, static_cast<unsigned>(sz.send));
+  put_le16(out.data() + frame::RECEIVE_SIZE, static_cast<unsigned>(sz.receive));
+  out[frame::END_MARK] = frame::END_MARK_VALUE;
+  std::memcpy(out.data() + frame::HEADER_SIZE, buf, CMD_BUFF_SIZE);
 }
 
 using clock = std::chrono::steady_clock;
@@ -169,12 +169,12 @@ int send_command_kx7_serial_port(_kx7info *info, unsigned char *buf) {
     log_device_error(SOURCE, "command %d sub-command %d has no serial frame", cmd, sub);
     return -1;
   }
-  std::array<unsigned char, FRAME_HEADER + CMD_BUFF_SIZE> frame;
-  build_frame(buf, sz, frame);
+  frame_bytes out;
+  build_frame(buf, sz, out);
 
   unique_fd fd(open_serial_port(info->path));
   if (!fd.valid()) return -1;
-  if (!write_frame(fd.get(), frame.data(), FRAME_HEADER + sz.send)) {
+  if (!write_frame(fd.get(), out.data(), frame::HEADER_SIZE + sz.send)) {
     log_device_error(SOURCE, "write1: %s", std::strerror(errno));
     return -1;
   }
