@@ -44,7 +44,8 @@ class Xvfb(Closing):
     def __enter__(self):
         read_fd, write_fd = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.size, "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.size, "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_fd,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(write_fd)
@@ -140,7 +141,8 @@ class App(Closing):
                 time.sleep(0.5)  # let it paint
                 return self.window
             time.sleep(0.1)
-        raise RuntimeError("no KX7App window appeared")
+        raise RuntimeError("no KX7App window named %r appeared; its windows: %r; application log:\n%s"
+                           % (name, self.window_names(), self.env.app_log()))
 
     def click(self, x, y):
         self.x.run(XDOTOOL, "mousemove", "--window", self.window, str(x), str(y), "click", "1")
