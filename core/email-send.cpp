@@ -284,9 +284,10 @@ bool accept_request(const char *from, const char *const *rcpt, const char *messa
   return true;
 }
 
-// A text shown in the log: cut and with control characters made visible.
+// A text shown in the log: quoted, cut and with control characters made
+// visible.
 std::string shown(const char *text) {
-  std::string out;
+  std::string out = "\"";
   for (const char *p = text; *p != '\0' && out.size() < 200; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c < 0x20 || c == 0x7f) {
@@ -297,6 +298,7 @@ std::string shown(const char *text) {
       out += *p;
     }
   }
+  out += '"';
   return out;
 }
 
@@ -309,12 +311,12 @@ std::string default_email_subject() { return std::string(PRODUCT_NAME) + " statu
 std::string check_mail_address(const char *address) {
   if (address == nullptr || address[0] == '\0') return "the address is empty";
   const size_t len = strnlen(address, ADDRESS_MAX + 1);
-  if (len > static_cast<size_t>(ADDRESS_MAX)) return "\"" + shown(address) + "\" is longer than 254 bytes";
+  if (len > static_cast<size_t>(ADDRESS_MAX)) return shown(address) + " is longer than 254 bytes";
   for (size_t i = 0; i < len; ++i) {
     const unsigned char c = static_cast<unsigned char>(address[i]);
-    if (c < 0x20 || c == 0x7f) return "\"" + shown(address) + "\" holds a control character";
-    if (c == '<' || c == '>') return "\"" + shown(address) + "\" holds '<' or '>'";
-    if (c == ' ') return "\"" + shown(address) + "\" holds a blank";
+    if (c < 0x20 || c == 0x7f) return shown(address) + " holds a control character";
+    if (c == '<' || c == '>') return shown(address) + " holds '<' or '>'";
+    if (c == ' ') return shown(address) + " holds a blank";
   }
   return "";
 }
