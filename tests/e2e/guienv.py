@@ -25,6 +25,7 @@ from kx7env import Closing, stop_process
 
 XDOTOOL = "/usr/bin/xdotool"
 IMPORT = "/usr/bin/import"  # ImageMagick; another "import" may stand first on PATH
+NO_SESSION_BUS = "unix:path=/nonexistent/kx7-no-session-bus"
 
 
 def build_dir():
@@ -71,6 +72,10 @@ class Xvfb(Closing):
     def env(self, base):
         e = dict(base)
         e["DISPLAY"] = self.display
+        # No session bus: otherwise libdbus forks a "dbus-launch" from the
+        # threaded KX7App, and under AddressSanitizer that child can deadlock
+        # on an allocator lock and spin on after the test.
+        e["DBUS_SESSION_BUS_ADDRESS"] = NO_SESSION_BUS
         for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY"):
             e.pop(name, None)
         return e
