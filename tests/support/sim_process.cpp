@@ -128,6 +128,11 @@ SimProcess::SimProcess(const SimOptions &options)
     args.push_back(std::to_string(options.baud));
   }
   const std::string log = dir_ + "/sim.log";
+  // Built before fork: the child of a threaded test (the GUI's) must not
+  // allocate, as another thread may hold the allocator's lock.
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_ = fork();
   if (pid_ < 0) {
     const std::string why = std::strerror(errno);
@@ -140,9 +145,6 @@ SimProcess::SimProcess(const SimOptions &options)
       dup2(fd, STDOUT_FILENO);
       dup2(fd, STDERR_FILENO);
     }
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);
   }
