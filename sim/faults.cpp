@@ -60,8 +60,8 @@ std::string Faults::describe() const {
     out += forever_ ? " until-cleared" : " remaining " + std::to_string(remaining_);
   if (kind_ == AnswerFault::REFUSE) out += " status " + std::to_string(refuse_status_);
   if (only_.cmd) out += " only " + std::to_string(*only_.cmd);
-  for (const auto &value : {only_.sub, only_.param0})
-    if (value) out.append(" ").append(std::to_string(*value));
+  if (only_.sub) out.append(" ").append(std::to_string(*only_.sub));
+  if (only_.param0) out.append(" ").append(std::to_string(*only_.param0));
   if (kind_ == AnswerFault::SHORT || kind_ == AnswerFault::LONG)
     out += " bytes " + std::to_string(answer_bytes_);
   out += "\nslow " + std::to_string(slow_ms);
