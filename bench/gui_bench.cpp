@@ -118,9 +118,12 @@ int main(int argc, char **argv) {
   const double exchange_ms = median(exch_wall), exchange_cpu_ms = median(exch_cpu);
 
   // Start to first paint, alternated with the bare window and the menu-bar one.
+  // The bare window's start swings by a fifth between runs; with nine rounds
+  // the verdict flipped from one run to the next, with 25 it holds.
+  constexpr int ROUNDS = 25;
   std::vector<double> app_ms, bare_ms, menu_ms;
   size_t startup_exchanges = 0;
-  for (int i = 0; i < 9; ++i) {
+  for (int i = 0; i < ROUNDS; ++i) {
     const size_t before = sim.received().size();
     app_ms.push_back(first_paint_ms(self, "app"));
     startup_exchanges = sim.received().size() - before;
