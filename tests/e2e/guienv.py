@@ -136,11 +136,7 @@ class App(Closing):
         while time.monotonic() < deadline:
             if self.proc.poll() is not None:
                 raise RuntimeError("KX7App ended: %s" % self.proc.stdout.read().decode(errors="replace"))
-            args = [XDOTOOL, "search", "--onlyvisible", "--pid", str(self.proc.pid)]
-            if name:
-                args += ["--name", name]
-            r = self.x.run(*args, check=False)
-            ids = r.stdout.split()
+            ids = self.visible_windows(name)
             if ids:
                 self.window = ids[-1]
                 time.sleep(0.5)  # let it paint
@@ -165,10 +161,17 @@ class App(Closing):
             time.sleep(0.2)
         time.sleep(0.3)
 
+    def visible_windows(self, name=None):
+        """Ids of the program's visible windows, those whose title contains
+        `name` when it is given."""
+        args = [XDOTOOL, "search", "--onlyvisible", "--pid", str(self.proc.pid)]
+        if name:
+            args += ["--name", name]
+        return self.x.run(*args, check=False).stdout.split()
+
     def window_names(self):
         """Titles of the program's visible windows."""
-        r = self.x.run(XDOTOOL, "search", "--onlyvisible", "--pid", str(self.proc.pid), check=False)
-        return [self.x.run(XDOTOOL, "getwindowname", w).stdout.strip() for w in r.stdout.split()]
+        return [self.x.run(XDOTOOL, "getwindowname", w).stdout.strip() for w in self.visible_windows()]
 
     def wait_exit(self, timeout=20):
         return self.proc.wait(timeout)
