@@ -40,6 +40,26 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+double mean(const std::vector<double> &v) {
+  double sum = 0;
+  for (double x : v) sum += x;
+  return v.empty() ? 0 : sum / static_cast<double>(v.size());
+}
+
+struct Samples {
+  std::vector<double> wall, cpu;
+};
+
+// One exchange over the command file, as KX7App makes them; true when the
+// unit answered.
+bool time_exchange(kx7::_kx7info &info, Samples &s) {
+  const int64_t w0 = now_ns(), c0 = now_ns(CLOCK_PROCESS_CPUTIME_ID);
+  const bool answered = kx7::read_buffers(&info, kx7::BUFF_ARRAY) == 0;
+  s.cpu.push_back((now_ns(CLOCK_PROCESS_CPUTIME_ID) - c0) / 1e6);
+  s.wall.push_back((now_ns() - w0) / 1e6);
+  return answered;
+}
+
 class FirstPaint : public QObject {
  protected:
   bool eventFilter(QObject *, QEvent *e) override {
@@ -102,34 +122,32 @@ int main(int argc, char **argv) {
   kx7::test::TempHome home(sim);
   kx7::test::ScopedEnv user("USER", "root");
 
-  // One exchange over the command file, as KX7App makes them.
   kx7::_kx7info info{};
   if (kx7::kx7_find_adapter(&info) != 0) {
     std::fprintf(stderr, "gui_bench: no unit\n");
     return 1;
   }
-  std::vector<double> exch_wall, exch_cpu;
-  for (int i = 0; i < 200; ++i) {
-    const int64_t w0 = now_ns(), c0 = now_ns(CLOCK_PROCESS_CPUTIME_ID);
-    kx7::read_buffers(&info, kx7::BUFF_ARRAY);
-    exch_cpu.push_back((now_ns(CLOCK_PROCESS_CPUTIME_ID) - c0) / 1e6);
-    exch_wall.push_back((now_ns() - w0) / 1e6);
-  }
-  const double exchange_ms = median(exch_wall), exchange_cpu_ms = median(exch_cpu);
 
   // Start to first paint, alternated with the bare window and the menu-bar one.
   // The bare window's start swings by a fifth between runs; with nine rounds
-  // the verdict flipped from one run to the next, with 25 it holds.
+  // the verdict flipped from one run to the next, with 25 it holds. The
+  // exchange's own time swings tenfold for spells of a few tenths of a second
+  // (1.5 ms against 0.1 ms here), so it is timed inside the rounds, beside the
+  // starts it is taken from, and such a spell cannot shift one side alone.
   constexpr int ROUNDS = 25;
+  constexpr int EXCHANGES_PER_ROUND = 8;
   std::vector<double> app_ms, bare_ms, menu_ms;
+  Samples exchanges;
   size_t startup_exchanges = 0;
   for (int i = 0; i < ROUNDS; ++i) {
+    for (int k = 0; k < EXCHANGES_PER_ROUND; ++k) time_exchange(info, exchanges);
     const size_t before = sim.received().size();
     app_ms.push_back(first_paint_ms(self, "app"));
     startup_exchanges = sim.received().size() - before;
     bare_ms.push_back(first_paint_ms(bare, "bare"));
     menu_ms.push_back(first_paint_ms(menu, "menu"));
   }
+  const double exchange_ms = median(exchanges.wall), exchange_cpu_ms = median(exchanges.cpu);
   const double app = median(app_ms), bare_window = median(bare_ms), menu_window = median(menu_ms);
   const double own = app - static_cast<double>(startup_exchanges) * exchange_ms;
 
@@ -142,15 +160,23 @@ int main(int argc, char **argv) {
   QTimer::singleShot(500, [] { QCoreApplication::exit(0); });
   QApplication::exec();
   w.ledTimer()->stop();
+  // Each tick beside one bare exchange, for the same reason as above.
   const int ticks = 200;
+  Samples bare_exchanges;
+  size_t bare_answered = 0;
+  double tick_cpu_total = 0;
   const size_t before_ticks = sim.received().size();
-  const int64_t c0 = now_ns(CLOCK_PROCESS_CPUTIME_ID);
   for (int i = 0; i < ticks; ++i) {
+    const int64_t c0 = now_ns(CLOCK_PROCESS_CPUTIME_ID);
     w.setLEDS();
     QCoreApplication::processEvents();
+    tick_cpu_total += (now_ns(CLOCK_PROCESS_CPUTIME_ID) - c0) / 1e6;
+    bare_answered += time_exchange(info, bare_exchanges) ? 1 : 0;
   }
-  const double tick_cpu_ms = (now_ns(CLOCK_PROCESS_CPUTIME_ID) - c0) / 1e6 / ticks;
-  const double per_tick = static_cast<double>(sim.received().size() - before_ticks) / ticks;
+  const double tick_cpu_ms = tick_cpu_total / ticks;
+  const double tick_exchange_cpu_ms = mean(bare_exchanges.cpu);
+  const double per_tick =
+      (static_cast<double>(sim.received().size()) - static_cast<double>(before_ticks + bare_answered)) / ticks;
   w.ledTimer()->stop();
   const int64_t idle0 = now_ns(CLOCK_PROCESS_CPUTIME_ID);
   QTimer::singleShot(3000, [] { QCoreApplication::exit(0); });
@@ -166,8 +192,8 @@ int main(int argc, char **argv) {
               "its first paint: %.1f ms, %.2fx the bare one; KX7App's own time is %.2fx of it)\n",
               menu_window, menu_window / bare_window, own / menu_window);
   std::printf("  LED tick: %.2f exchanges, %.3f ms CPU, %.3f ms beyond its exchange (target 1 exchange, <= 1 ms) %s\n",
-              per_tick, tick_cpu_ms, tick_cpu_ms - exchange_cpu_ms,
-              verdict(per_tick == 1.0 && tick_cpu_ms - exchange_cpu_ms <= 1.0));
+              per_tick, tick_cpu_ms, tick_cpu_ms - tick_exchange_cpu_ms,
+              verdict(per_tick == 1.0 && tick_cpu_ms - tick_exchange_cpu_ms <= 1.0));
   std::printf("  idle 3 s without a tick: %.2f ms CPU (target 0; counted met below 0.1%% of a core, 3 ms, as the "
               "timer that ends the wait costs a wake-up) %s\n", idle_ms, verdict(idle_ms < 3.0));
   return 0;
