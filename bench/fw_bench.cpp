@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,10 +23,13 @@
 #include "record.h"
 #include "scoped.h"
 #include "sim_process.h"
+#include "stats.h"
 
 extern char **environ;
 
 namespace {
+
+using kx7::bench::median;
 
 constexpr int ROUNDS = 7;        // upgrades per transport, each next to its bare run
 constexpr int READ_ROUNDS = 9;   // HEX reads
@@ -38,11 +40,6 @@ double seconds(const std::function<void()> &work) {
   const auto start = std::chrono::steady_clock::now();
   work();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // Runs a program with its output on /dev/null; false when it failed.

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -26,24 +25,17 @@
 #include "kx7main.h"
 #include "scoped.h"
 #include "sim_process.h"
+#include "stats.h"
 
 namespace {
+
+using kx7::bench::mean;
+using kx7::bench::median;
 
 int64_t now_ns(clockid_t clock = CLOCK_MONOTONIC) {
   timespec t{};
   clock_gettime(clock, &t);
   return static_cast<int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double mean(const std::vector<double> &v) {
-  double sum = 0;
-  for (double x : v) sum += x;
-  return v.empty() ? 0 : sum / static_cast<double>(v.size());
 }
 
 struct Samples {
