@@ -69,10 +69,8 @@ class FirstPaint : public QObject {
 };
 
 int app_mode(int argc, char **argv) {
-  QApplication app(argc, argv);
-  kx7::gui::QtDialogs dialogs;
   FirstPaint probe;
-  return kx7::run_kx7_app(app, dialogs, [&probe](kx7::KX7Main &w) {
+  return kx7::kx7_app_main(argc, argv, [&probe](kx7::KX7Main &w) {
     w.installEventFilter(&probe);
     w.centralWidget()->installEventFilter(&probe);
   });

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFont>
 
+#include "app-font.h"
+#include "dialogs.h"
 #include "kx7.h"
 #include "kx7main.h"
 
@@ -13,13 +15,21 @@ int run_kx7_app(QApplication &app, gui::Dialogs &dialogs, const std::function<vo
   // characters of what is left count ("--serialport" also selects it).
   const QStringList args = QApplication::arguments();
   set_use_serial_only(args.size() > 1 && args.at(1).left(8) == QLatin1String("--serial") ? 1 : 0);
-  QApplication::setFont(QFont(QStringLiteral("Helvetica"), 10));
+  // A start-up box may come before the family match is done; the window
+  // switches to the matched family before it builds its widgets.
+  QApplication::setFont(QFont(QStringLiteral("Helvetica"), gui::APP_FONT_POINTS));
   KX7Main window(&dialogs);
   if (window.startupResult() != startup_result::ok) return STARTUP_FAILED_EXIT;
   if (before_show) before_show(window);
   window.show();
   window.setMainQApplication(&app);
   return QApplication::exec();
+}
+
+int kx7_app_main(int argc, char **argv, const std::function<void(KX7Main &)> &before_show) {
+  QApplication app(argc, argv);
+  gui::QtDialogs dialogs;
+  return run_kx7_app(app, dialogs, before_show);
 }
 
 }  // namespace kx7

@@ -20,4 +20,8 @@ constexpr int STARTUP_FAILED_EXIT = 255;
 // before_show runs on the window just before it is shown.
 int run_kx7_app(QApplication &app, gui::Dialogs &dialogs, const std::function<void(KX7Main &)> &before_show = {});
 
+// The whole of KX7App once a display is known to be there: the application
+// object and the real message boxes, then run_kx7_app.
+int kx7_app_main(int argc, char **argv, const std::function<void(KX7Main &)> &before_show = {});
+
 }  // namespace kx7

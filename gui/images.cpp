@@ -1,8 +1,5 @@
 #include "images.h"
 
-
-
-
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -16,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app-font.h"
+
 namespace kx7::gui {
 
 namespace {
@@ -27,9 +26,9 @@ enum class look { off, on, grey };
 
 // The few fonts every image shares: each new size or weight costs a font
 // load at start-up.
-QFont wordmark_font() { return QFont(QStringLiteral("Helvetica"), 22, QFont::Bold); }
-QFont button_font() { return QFont(QStringLiteral("Helvetica"), 10, QFont::Bold); }
-QFont small_font() { return QFont(QStringLiteral("Helvetica"), 9); }
+QFont wordmark_font() { return QFont(app_font_family(), 22, QFont::Bold); }
+QFont button_font() { return QFont(app_font_family(), 10, QFont::Bold); }
+QFont small_font() { return QFont(app_font_family(), 9); }
 
 // Drawn into images, not pixmaps: the first view's are drawn on a helper
 // thread, and a pixmap belongs to the GUI thread. An opaque image has no
@@ -169,7 +168,7 @@ QImage app_icon() {
   g.drawRoundedRect(QRectF(8, 10, 14, 24), 2, 2);
   g.setBrush(QColor(200, 215, 245));
   g.drawRoundedRect(QRectF(26, 10, 14, 24), 2, 2);
-  g.setFont(QFont(QStringLiteral("Helvetica"), 8, QFont::Bold));
+  g.setFont(QFont(app_font_family(), 8, QFont::Bold));
   g.drawText(QRect(0, 34, 48, 13), Qt::AlignCenter, QStringLiteral("KX7"));
   return p;
 }

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -14,6 +15,7 @@
 #include <QTabWidget>
 
 #include "app-config.h"
+#include "app-font.h"
 #include "busy-scope.h"
 #include "custom-strings.h"
 #include "field-map.h"
@@ -41,6 +43,12 @@ KX7Main::KX7Main(gui::Dialogs *dialogs, QWidget *parent, std::function<void()> u
   // The unit first: while its exchanges wait on the device, the helper
   // thread loads the fonts the widgets need next.
   startUnit();
+  // Helvetica as the font configuration matched it (app-font.h), for the
+  // application and for this window, whose font was fixed when it was made.
+  // The image helper has matched it while the unit answered.
+  const QFont font(gui::app_font_family(), gui::APP_FONT_POINTS);
+  QApplication::setFont(font);
+  setFont(font);
   buildWindow();
   languageChange();
   connectSignals();

@@ -1,9 +1,7 @@
 // KX7App: the graphical management program for the unit.
-#include <QApplication>
 #include <cstdio>
 
 #include "app-run.h"
-#include "dialogs.h"
 #include "display-check.h"
 
 int main(int argc, char **argv) {
@@ -12,7 +10,5 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "%s\n", kx7::no_display_message("KX7App"));
     return 1;
   }
-  QApplication app(argc, argv);
-  kx7::gui::QtDialogs dialogs;
-  return kx7::run_kx7_app(app, dialogs);
+  return kx7::kx7_app_main(argc, argv);
 }

@@ -1,10 +1,16 @@
 // Start-up against kx7sim: what the window shows and what the unit receives.
+#include <fontconfig/fontconfig.h>
+
 #include <QAction>
+#include <QFontInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRawFont>
+#include <QTabBar>
 #include <fstream>
 
 #include "app-config.h"
+#include "app-font.h"
 #include "app-run.h"
 #include "field-map.h"
 #include "gui_fixture.h"
@@ -75,6 +81,49 @@ TEST_F(Startup, LaysOutTheWindowAtItsSizes) {
 
 // The buffers start-up read fill only its first view: later views read the
 // unit again.
+// The family and file format the font configuration itself matches for
+// Helvetica, asked independently of the program.
+std::pair<std::string, std::string> configured_helvetica() {
+  FcPattern *pattern = FcNameParse(reinterpret_cast<const FcChar8 *>("Helvetica"));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  FcChar8 *family = nullptr, *format = nullptr;
+  std::pair<std::string, std::string> found;
+  if (match != nullptr && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
+    found.first = reinterpret_cast<const char *>(family);
+  if (match != nullptr && FcPatternGetString(match, FC_FONTFORMAT, 0, &format) == FcResultMatch)
+    found.second = reinterpret_cast<const char *>(format);
+  if (match != nullptr) FcPatternDestroy(match);
+  return found;
+}
+
+// Qt, asked for Helvetica, takes the first copy it listed, which here is a
+// slow-to-open Type 1 one; the window names the copy the configuration
+// matched, and every widget made after it, menus included, writes in it.
+TEST_F(Startup, WritesInTheHelveticaTheFontConfigurationMatches) {
+  KX7Main &w = start();
+  const QString family = gui::app_font_family();
+  const QFont fonts[] = {w.font(), w.MainTabs->tabBar()->font(), w.menuBar()->actions().first()->menu()->font(),
+                         QApplication::font()};
+  for (const QFont &f : fonts) {
+    EXPECT_EQ(f.family().toStdString(), family.toStdString());
+    EXPECT_EQ(f.pointSize(), 10);
+  }
+  const auto [configured_family, format] = configured_helvetica();
+  ASSERT_FALSE(configured_family.empty());
+  const QFont tabs = w.MainTabs->tabBar()->font();
+  // Qt keeps the foundry in the name: "Family [Foundry]".
+  const std::string loaded_family = QFontInfo(tabs).family().toStdString();
+  EXPECT_TRUE(loaded_family == configured_family || loaded_family.rfind(configured_family + " [", 0) == 0)
+      << loaded_family;
+  const QRawFont loaded = QRawFont::fromFont(tabs);
+  // A Type 1 file has no OpenType tables; an OpenType or TrueType one has.
+  EXPECT_EQ(loaded.fontTable("head").isEmpty(), format == "Type 1") << format;
+}
+
 TEST_F(Startup, LaterViewsReadTheUnitAgain) {
   KX7Main &w = start();
   sim.ctl("field reject_count 7");
