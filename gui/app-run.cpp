@@ -4,6 +4,7 @@
 #include <QFont>
 
 #include "app-font.h"
+#include "app-style.h"
 #include "dialogs.h"
 #include "kx7.h"
 #include "kx7main.h"
@@ -18,6 +19,7 @@ int run_kx7_app(QApplication &app, gui::Dialogs &dialogs, const std::function<vo
   // A start-up box may come before the family match is done; the window
   // switches to the matched family before it builds its widgets.
   QApplication::setFont(QFont(QStringLiteral("Helvetica"), gui::APP_FONT_POINTS));
+  QApplication::setStyle(gui::make_app_style());
   KX7Main window(&dialogs);
   if (window.startupResult() != startup_result::ok) return STARTUP_FAILED_EXIT;
   if (before_show) before_show(window);

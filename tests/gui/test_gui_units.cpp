@@ -1,13 +1,18 @@
-// Pieces of the GUI that need no unit: the display check and the image
-// collection.
+// Pieces of the GUI that need no unit: the display check, the image
+// collection and the widget style.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QIcon>
 #include <QImage>
 #include <QImageReader>
+#include <QProxyStyle>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app-style.h"
 #include "display-check.h"
 #include "images.h"
 #include "scoped.h"
@@ -71,6 +76,29 @@ TEST(Images, AnimationsAreRealGifFilesQtCanRead) {
     EXPECT_TRUE(reader.supportsAnimation()) << name;
     EXPECT_GE(reader.imageCount(), 2) << name;
   }
+}
+
+// The menu bar asks for its overflow button's icon as it is made; reading
+// Qt's own PNG of it would load every image format plugin first.
+TEST(AppStyle, DrawsTheOverflowIconAndLeavesEveryOtherIconToThePlatformStyle) {
+  std::unique_ptr<QStyle> style(gui::make_app_style());
+  const QImage overflow =
+      style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(16, 16).toImage();
+  ASSERT_FALSE(overflow.isNull());
+  int ink = 0;
+  for (int y = 0; y < overflow.height(); ++y)
+    for (int x = 0; x < overflow.width(); ++x) ink += qAlpha(overflow.pixel(x, y)) > 0 ? 1 : 0;
+  EXPECT_GT(ink, 0);
+  EXPECT_LT(ink, overflow.width() * overflow.height());
+  QStyle *platform = qobject_cast<QProxyStyle *>(style.get())->baseStyle();
+  EXPECT_EQ(platform->name(), QApplication::style()->name());
+  const auto icon = [](const QStyle *s, QStyle::StandardPixmap which) {
+    return s->standardIcon(which).pixmap(16, 16).toImage();
+  };
+  // Not the platform style's own, which it reads from a file.
+  EXPECT_NE(overflow, icon(platform, QStyle::SP_ToolBarHorizontalExtensionButton));
+  EXPECT_FALSE(icon(style.get(), QStyle::SP_MessageBoxWarning).isNull());
+  EXPECT_EQ(icon(style.get(), QStyle::SP_MessageBoxWarning), icon(platform, QStyle::SP_MessageBoxWarning));
 }
 
 }  // namespace
