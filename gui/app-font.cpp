@@ -8,15 +8,13 @@ namespace kx7::gui {
 
 namespace {
 
-constexpr const char *APP_FAMILY = "Helvetica";
-
 // The font the configuration picks for the family, as any other program on
 // the system would get it; null if it has none.
 FcPattern *configured_match() {
   if (FcInit() == FcFalse) return nullptr;
   FcPattern *pattern = FcPatternCreate();
   if (pattern == nullptr) return nullptr;
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(APP_FAMILY));
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(APP_FONT_FAMILY));
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
@@ -27,8 +25,8 @@ FcPattern *configured_match() {
 
 std::string match_family() {
   FcPattern *match = configured_match();
-  if (match == nullptr) return APP_FAMILY;
-  std::string family = APP_FAMILY;
+  if (match == nullptr) return APP_FONT_FAMILY;
+  std::string family = APP_FONT_FAMILY;
   FcChar8 *name = nullptr, *foundry = nullptr;
   if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch) {
     family = reinterpret_cast<const char *>(name);

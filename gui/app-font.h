@@ -6,6 +6,7 @@
 
 namespace kx7::gui {
 
+constexpr const char *APP_FONT_FAMILY = "Helvetica";
 constexpr int APP_FONT_POINTS = 10;
 
 // The matched family with its foundry, "Family [Foundry]", so that Qt loads

@@ -18,7 +18,7 @@ int run_kx7_app(QApplication &app, gui::Dialogs &dialogs, const std::function<vo
   set_use_serial_only(args.size() > 1 && args.at(1).left(8) == QLatin1String("--serial") ? 1 : 0);
   // A start-up box may come before the family match is done; the window
   // switches to the matched family before it builds its widgets.
-  QApplication::setFont(QFont(QStringLiteral("Helvetica"), gui::APP_FONT_POINTS));
+  QApplication::setFont(QFont(QString::fromLatin1(gui::APP_FONT_FAMILY), gui::APP_FONT_POINTS));
   QApplication::setStyle(gui::make_app_style());
   KX7Main window(&dialogs);
   if (window.startupResult() != startup_result::ok) return STARTUP_FAILED_EXIT;
