@@ -79,8 +79,6 @@ TEST_F(Startup, LaysOutTheWindowAtItsSizes) {
   EXPECT_EQ(image_of("WebLinkUserGuide"), "UserGuideOff.gif");
 }
 
-// The buffers start-up read fill only its first view: later views read the
-// unit again.
 // The family and file format the font configuration itself matches for
 // Helvetica, asked independently of the program.
 std::pair<std::string, std::string> configured_helvetica() {
@@ -124,6 +122,8 @@ TEST_F(Startup, WritesInTheHelveticaTheFontConfigurationMatches) {
   EXPECT_EQ(loaded.fontTable("head").isEmpty(), format == "Type 1") << format;
 }
 
+// The buffers start-up read fill only its first view: later views read the
+// unit again.
 TEST_F(Startup, LaterViewsReadTheUnitAgain) {
   KX7Main &w = start();
   sim.ctl("field reject_count 7");
