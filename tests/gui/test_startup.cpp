@@ -79,10 +79,10 @@ TEST_F(Startup, LaysOutTheWindowAtItsSizes) {
   EXPECT_EQ(image_of("WebLinkUserGuide"), "UserGuideOff.gif");
 }
 
-// The family and file format the font configuration itself matches for
-// Helvetica, asked independently of the program.
-std::pair<std::string, std::string> configured_helvetica() {
-  FcPattern *pattern = FcNameParse(reinterpret_cast<const FcChar8 *>("Helvetica"));
+// The family and file format the font configuration itself matches for the
+// application's family, asked independently of the program's own match.
+std::pair<std::string, std::string> configured_app_family() {
+  FcPattern *pattern = FcNameParse(reinterpret_cast<const FcChar8 *>(gui::APP_FONT_FAMILY));
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
@@ -110,7 +110,7 @@ TEST_F(Startup, WritesInTheHelveticaTheFontConfigurationMatches) {
     EXPECT_EQ(f.family().toStdString(), family.toStdString());
     EXPECT_EQ(f.pointSize(), 10);
   }
-  const auto [configured_family, format] = configured_helvetica();
+  const auto [configured_family, format] = configured_app_family();
   ASSERT_FALSE(configured_family.empty());
   const QFont tabs = w.MainTabs->tabBar()->font();
   // Qt keeps the foundry in the name: "Family [Foundry]".
