@@ -16,10 +16,10 @@
 #include <fstream>
 #include <string>
 
-#include "copy-state.h"
-#include "general-functions.h"
+#include "unit/copy-state.h"
+#include "base/clock.h"
 #include "home.h"
-#include "kx7.h"
+#include "link/kx7.h"
 #include "record.h"
 #include "sim_process.h"
 #include "sync-data.h"

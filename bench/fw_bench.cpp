@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "flash-hex.h"
-#include "flash-upgrade.h"
+#include "firmware/flash-hex.h"
+#include "firmware/flash-upgrade.h"
 #include "hex_files.h"
 #include "home.h"
-#include "kx7.h"
+#include "link/kx7.h"
 #include "record.h"
 #include "scoped.h"
 #include "sim_process.h"

@@ -21,7 +21,7 @@
 #include "app-run.h"
 #include "dialogs.h"
 #include "home.h"
-#include "kx7.h"
+#include "link/kx7.h"
 #include "kx7main.h"
 #include "scoped.h"
 #include "sim_process.h"

@@ -27,11 +27,11 @@
 #include <string>
 
 #include "home.h"
-#include "kx7-internal.h"
-#include "kx7-logs.h"
-#include "kx7.h"
+#include "internal/kx7-internal.h"
+#include "app/app-log.h"
+#include "link/kx7.h"
 #include "record.h"
-#include "paths.h"
+#include "app/paths.h"
 #include "sim_process.h"
 
 extern char **environ;

@@ -3,12 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#include "field-map.h"
 #include "menu-frame.h"
 #include "option-menu.h"
 #include "options.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 namespace {
 
@@ -43,9 +42,7 @@ void buzzer_options_menu(_kx7info *info) {
 
 void buzzer_mode_ctr_menu(_kx7info *info) {
   static constexpr const char *lines[] = {"\t1. Disable\n", "\t2. Beep Continously\n", "\t3. Beep On/Off\n\n"};
-  static constexpr const char *names[] = {"Disable", "Beep Continously", "Beep On/Off"};
-  run_choice_menu(info, {"    Buzzer Mode Control\n", lines, cfg::BUZZER_MODE, choice_coding::from_one,
-                         names, "\n    Buzzer Mode Control set to ", ".\n"});
+  run_choice_menu(info, {"    Buzzer Mode Control\n", lines, setting_id::buzzer_mode, 1, "\n    Buzzer Mode Control set to ", ".\n"});
 }
 
 void time_off_start_menu(_kx7info *info) {
@@ -53,31 +50,26 @@ void time_off_start_menu(_kx7info *info) {
       "\t0. Disabled\n",  "\t1. 1 Minute\n",  "\t2. 2 Minutes\n",    "\t3. 3 Minutes\n",
       "\t4. 4 Minutes\n", "\t5. 5 Minutes\n", "\t6. 6 Minutes\n\n",
   };
-  static constexpr const char *names[] = {
-      "Disabled", "1 Minute", "2 Minutes", "3 Minutes", "4 Minutes", "5 Minutes", "6 Minutes",
-  };
-  run_choice_menu(info, {"    Time Buzzer Off At Start\n", lines, cfg::BUZZER_OFF_TIME,
-                         choice_coding::minutes_ms, names, "\n    Time Buzzer Off At Start set to ", ".\n"});
+  run_choice_menu(info, {"    Time Buzzer Off At Start\n", lines, setting_id::buzzer_off_at_start, 0,
+                         "\n    Time Buzzer Off At Start set to ", ".\n"});
 }
 
 void beep_tm_menu(_kx7info *info, int which) {
   static constexpr const char *lines[] = {
       "\t1. 1 Seconds\n", "\t2. 2 Seconds\n", "\t3. 5 Seconds\n", "\t4. 10 Seconds\n\n"};
-  static constexpr const char *names[] = {"1 Second", "2 Seconds", "5 Seconds", "10 Seconds"};
   const bool on = which == BEEP_ON;
   const std::string word = on ? "On" : "Off";
-  run_choice_menu(info, {"    Beep " + word + " time\n", lines, on ? cfg::BEEP_ON_TIME : cfg::BEEP_OFF_TIME,
-                         choice_coding::from_one, names, "\n    Beep " + word + " time set to ", ".\n"});
+  run_choice_menu(info, {"    Beep " + word + " time\n", lines, on ? setting_id::beep_on_time : setting_id::beep_off_time, 1,
+                         "\n    Beep " + word + " time set to ", ".\n"});
 }
 
 void beep_start_bad_menu(_kx7info *info, int which) {
   static constexpr const char *lines[] = {"\t1. Disabled\n", "\t2. Enabled\n\n"};
-  static constexpr const char *names[] = {"Disabled", "Enabled"};
   const bool failed = which == BEEP_DRIVE_FAILED;
   const std::string cond = failed ? "Drive Failed" : "in Single Mode";
   run_choice_menu(info, {"    Beep at start if " + cond + "\n", lines,
-                         failed ? cfg::BEEP_DRIVE_FAILED : cfg::BEEP_SINGLE_MODE, choice_coding::from_one,
-                         names, "\n    Beep at start if " + cond + " time set to ", ".\n"});
+                         failed ? setting_id::beep_if_drive_failed : setting_id::beep_if_single_mode, 1,
+                         "\n    Beep at start if " + cond + " time set to ", ".\n"});
 }
 
 void restore_buzzer_defaults(_kx7info *info) {
@@ -87,4 +79,4 @@ void restore_buzzer_defaults(_kx7info *info) {
                            "    Unable to reset default Buzzer settings.\n"});
 }
 
-}  // namespace kx7
+}  // namespace kx7::console

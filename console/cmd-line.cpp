@@ -6,20 +6,22 @@
 #include <cstring>
 #include <string>
 
-#include "app-config.h"
-#include "copy-state.h"
-#include "custom-strings.h"
-#include "field-map.h"
+#include "app/app-config.h"
+#include "unit/copy-state.h"
+#include "unit/custom-strings.h"
+#include "unit/field-map.h"
 #include "fw-upgrade.h"
 #include "kb.h"
-#include "kx7-logs.h"
+#include "app/app-log.h"
 #include "menus.h"
-#include "paths.h"
+#include "app/paths.h"
 #include "sync-data.h"
 #include "log-cmd.h"
 #include "unit-status.h"
+#include "unit/settings.h"
+#include "unit/unit-state.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 namespace {
 constexpr int ARG_BUFF = 101;
@@ -53,12 +55,11 @@ constexpr const char *UNREADABLE = "Unable to access KX7 unit.\n";
 // Image copy type, or -1 when the configuration cannot be read.
 int image_copy_type(_kx7info *info) {
   if (read_buffers(info, BUFF_CONFIG) != 0) return -1;
-  return info->config_buff[cfg::COPY_TYPE];
+  return setting_value(setting_id::image_copy_type, info->config_buff);
 }
 
 void resume_running_copy(_kx7info *info) {
-  if (read_buffers(info, BUFF_ARRAY) == 0 &&
-      info->array_buff[arr::ARRAY_STATUS] == astat::REBUILD_IN_PROGRESS) {
+  if (read_buffers(info, BUFF_ARRAY) == 0 && decode_unit_state(info).copy_running) {
     set_backup_start_time();
     update_backup(info);
   }
@@ -278,4 +279,4 @@ int console_main(int argc, char **argv) {
   return 0;
 }
 
-}  // namespace kx7
+}  // namespace kx7::console

@@ -1,9 +1,9 @@
 // Console start-up checks and the command-line mode for scripts.
 #pragma once
 
-#include "kx7.h"
+#include "link/kx7.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 struct _cmd_opts {
   int32_t verbose;
@@ -29,4 +29,4 @@ int execute_commands(_kx7info *info, const _cmd_opts *opts);
 [[noreturn]] void usage(const char *name);
 int console_main(int argc, char **argv);
 
-}  // namespace kx7
+}  // namespace kx7::console

@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <string>
 
-#include "email-report.h"
-#include "email-send.h"
-#include "general-functions.h"
+#include "mail/email-report.h"
+#include "mail/email-send.h"
+#include "base/clock.h"
 #include "kb.h"
 #include "line-input.h"
 #include "menu-frame.h"
 #include "terminal.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 namespace {
 
@@ -199,7 +199,10 @@ void get_email_daily_time(_email_opts *opts) {
     const clock12 c = daily_clock(*opts);
     printf("\tEnter time[%d:%02d:%02d%s]: ", c.hour, opts->daily_min, opts->daily_sec, c.half);
     const std::string answer = read_answer_line();
-    if (!answer.empty() && is_valid_time(answer.c_str())) {
+    std::string said;
+    const bool valid = !answer.empty() && is_valid_time(answer.c_str(), said) == 1;
+    fputs(said.c_str(), stdout);
+    if (valid) {
       set_new_email_time(answer.c_str(), opts);
       return;
     }
@@ -230,4 +233,4 @@ void send_test_email(_kx7info *info) {
   wait_for_enter();
 }
 
-}  // namespace kx7
+}  // namespace kx7::console

@@ -2,10 +2,10 @@
 // monitor's schedule, and a test mail of the status report.
 #pragma once
 
-#include "email-opts.h"
-#include "kx7.h"
+#include "mail/email-opts.h"
+#include "link/kx7.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 void email_menu(_kx7info *info);
 void view_current_email_mon_settings();
@@ -19,4 +19,4 @@ void get_email_daily_time(_email_opts *opts);
 // shows why.
 void send_test_email(_kx7info *info);
 
-}  // namespace kx7
+}  // namespace kx7::console

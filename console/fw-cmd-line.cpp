@@ -6,13 +6,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "field-map.h"
-#include "flash-hex.h"
-#include "flash-monitor.h"
+#include "unit/field-map.h"
+#include "firmware/flash-hex.h"
+#include "firmware/flash-monitor.h"
 #include "fw-upgrade.h"
 #include "kb.h"
+#include "unit/unit-state.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 namespace {
 
@@ -92,7 +93,7 @@ int upgrade_command(_kx7info *info, const char *file, bool verbose) {
     fputs("Unable to access KX7 unit.\n", stdout);
     return EXIT_FAILED;
   }
-  if (info->array_buff[arr::ARRAY_STATUS] == astat::REBUILD_IN_PROGRESS) {
+  if (decode_unit_state(info).copy_running) {
     fputs("You must stop background copy operation before performing Firmware Upgrade.\n", stdout);
     return EXIT_FAILED;
   }
@@ -111,4 +112,4 @@ int upgrade_command(_kx7info *info, const char *file, bool verbose) {
   return result == 1 ? EXIT_CANCELLED : EXIT_FAILED;
 }
 
-}  // namespace kx7
+}  // namespace kx7::console

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "ftp-functions.h"
+#include "firmware/ftp-functions.h"
 #include "fw-upgrade.h"
-#include "general-functions.h"
+#include "app/data-file.h"
 #include "kb.h"
-#include "kx7-logs.h"
+#include "app/app-log.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 namespace {
 
@@ -71,4 +71,4 @@ int get_fw_hex_file_from_ftp(_kx7info *info, char *path, size_t size) {
   return 0;
 }
 
-}  // namespace kx7
+}  // namespace kx7::console

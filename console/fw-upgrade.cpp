@@ -10,14 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "field-map.h"
-#include "flash-monitor.h"
-#include "general-functions.h"
+#include "unit/field-map.h"
+#include "firmware/flash-monitor.h"
 #include "kb.h"
-#include "kx7-logs.h"
+#include "app/app-log.h"
 #include "terminal.h"
+#include "unit/unit-state.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 namespace {
 
@@ -88,7 +88,7 @@ void expand_home(char *path, size_t size) {
 bool ask_for_path(const _kx7info *info, char *path, size_t size) {
   fputs("    Enter the full path name of the hex file.\n", stdout);
   fputs("    Example: ~/Documents/", stdout);
-  switch (info->array_buff[arr::ARRAY_TYPE]) {
+  switch (decode_unit_state(info).array_type_code) {
     case arr::TYPE_MIRVOX:
       fputs("Mirvox<version number>_U.hex.\n", stdout);
       break;
@@ -206,7 +206,7 @@ void fw_upgrade_screen(_kx7info *info) {
     wait_for_enter();
     return;
   }
-  if (info->array_buff[arr::ARRAY_STATUS] == astat::REBUILD_IN_PROGRESS) {
+  if (decode_unit_state(info).copy_running) {
     fputs("    You must stop background copy operation before performing Firmware Upgrade.\n", stdout);
     wait_for_enter();
     return;
@@ -225,4 +225,4 @@ void fw_upgrade_screen(_kx7info *info) {
   wait_for_enter();
 }
 
-}  // namespace kx7
+}  // namespace kx7::console

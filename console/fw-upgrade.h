@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "flash-upgrade.h"
-#include "kx7.h"
+#include "firmware/flash-upgrade.h"
+#include "link/kx7.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 // Tools "2. Firmware Upgrade".
 void fw_upgrade_screen(_kx7info *info);
@@ -43,4 +43,4 @@ void report_upgrade_result(int result, bool unvalidated, bool show_success);
 int check_hex_command(const char *file);
 int upgrade_command(_kx7info *info, const char *file, bool verbose);
 
-}  // namespace kx7
+}  // namespace kx7::console

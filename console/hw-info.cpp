@@ -3,50 +3,44 @@
 
 #include <cstdio>
 
-#include "custom-strings.h"
-#include "field-map.h"
-#include "general-functions.h"
+#include "unit/unit-state.h"
 #include "kb.h"
 #include "terminal.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 namespace {
 
-constexpr int LEVEL_TEXT_SIZE = 7;
-
-const char *level_text(const _kx7info *info, int offset, char (&out)[LEVEL_TEXT_SIZE]) {
-  return get_str_kx7_bios_rev(info->config_buff[offset], info->config_buff[offset + 1], out);
+// The drive's words padded to the width of its field, as the unit stores them.
+void show_channel(const channel_view &ch) {
+  printf("    Channel %d(%s): %-40s\n", ch.number, ch.mode.c_str(), ch.model.c_str());
+  printf("\tSerial Number: %-20s\n", ch.serial.c_str());
+  printf("\tCapacity(GB): %s\n", ch.capacity_text.c_str());
+  printf("\tError Counter: %d\n\n", ch.error_count);
 }
 
 }  // namespace
 
-void show_channel_info(_kx7info *info, int channel) {
-  printf("    Channel %d(%s): %s\n", channel, get_ch_mode(info, channel), get_ch_model(info, channel));
-  printf("\tSerial Number: %s\n", get_ch_ser_num(info, channel));
-  printf("\tCapacity(GB): %.1f\n", static_cast<double>(get_ch_capacity(info, channel)));
-  printf("\tError Counter: %d\n\n", get_ch_err_count(info, channel));
-}
+void show_channel_info(_kx7info *info, int channel) { show_channel(decode_unit_state(info).channel(channel)); }
 
 void show_bios_levels(_kx7info *info) {
-  char base[LEVEL_TEXT_SIZE];
-  char upgrade[LEVEL_TEXT_SIZE];
-  printf("    Firmware Level - Base: %s ; ", level_text(info, cfg::FW_BASE, base));
-  printf("Upgrade: %s\n", level_text(info, cfg::FW_UPGRADE, upgrade));
-  printf("    FPGA Code Level - Base: %s ; ", level_text(info, cfg::FPGA_BASE, base));
-  printf("Upgrade: %s\n", level_text(info, cfg::FPGA_UPGRADE, upgrade));
+  const unit_state s = decode_unit_state(info);
+  printf("    Firmware Level - Base: %s ; ", s.firmware.base.c_str());
+  printf("Upgrade: %s\n", s.firmware.upgrade.c_str());
+  printf("    FPGA Code Level - Base: %s ; ", s.fpga.base.c_str());
+  printf("Upgrade: %s\n", s.fpga.upgrade.c_str());
 }
 
 void view_array_info(_kx7info *info) {
   if (read_buffers(info, BUFF_ARRAY) != 0) {
     fputs("    Error reading array buffer.\n", stdout);
   } else {
+    const unit_state s = decode_unit_state(info);
     show_header();
-    printf("    Array Type: %s\n", get_array_type(info));
-    printf("    Array Status: %s\n\n", get_array_status(info));
-    show_channel_info(info, 1);
-    show_channel_info(info, 2);
-    printf("    Mirror Status: %s\n", get_mirror_stat(info));
+    printf("    Array Type: %s\n", s.array_type.c_str());
+    printf("    Array Status: %s\n\n", s.array_status.c_str());
+    for (const channel_view &ch : s.channels) show_channel(ch);
+    printf("    Mirror Status: %s\n", s.mirror_status.c_str());
   }
   wait_for_enter();
 }
@@ -55,14 +49,15 @@ void view_general_info(_kx7info *info) {
   if (read_buffers(info, BUFF_CONFIG) != 0) {
     fputs("    Error reading config buffer.\n", stdout);
   } else {
+    const unit_state s = decode_unit_state(info);
     show_header();
-    printf("    Product Type: %s\n", get_product_type(info));
-    printf("    Host Type: %s\n", get_host_type(info));
-    printf("    Connection Type: %s\n", get_connection_type(info));
-    printf("    Serial Number: %s\n\n", get_adapter_ser_num(info));
+    printf("    Product Type: %-14s\n", s.product.c_str());
+    printf("    Host Type: %s\n", s.host_type.c_str());
+    printf("    Connection Type: %s\n", s.connection.c_str());
+    printf("    Serial Number: %-16s\n\n", s.serial.c_str());
     show_bios_levels(info);
   }
   wait_for_enter();
 }
 
-}  // namespace kx7
+}  // namespace kx7::console

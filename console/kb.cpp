@@ -12,11 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "general-functions.h"
 #include "product.h"
 #include "term-clear.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 namespace {
 
@@ -260,4 +259,4 @@ void show_header() {
   printf("\t\t%s - Version %s\n\n", PRODUCT_NAME, CONSOLE_VERSION);
 }
 
-}  // namespace kx7
+}  // namespace kx7::console

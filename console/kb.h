@@ -1,7 +1,7 @@
 // Keyboard layer of the console: raw-mode reads of numbers, letters and Esc.
 #pragma once
 
-namespace kx7 {
+namespace kx7::console {
 
 constexpr int KEY_ESC = 27;
 constexpr int KEY_CTRL_C = 3;
@@ -29,4 +29,4 @@ void show_header();
 // status 0, leaving the terminal as it was found.
 [[noreturn]] void quit_at_prompt();
 
-}  // namespace kx7
+}  // namespace kx7::console

@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "general-functions.h"
+#include "base/text.h"
 #include "kb.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::string read_answer_line(size_t max) {
   return line;
 }
 
-}  // namespace kx7
+}  // namespace kx7::console

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace kx7 {
+namespace kx7::console {
 
 constexpr size_t ANSWER_MAX = 1000;  // bytes kept of one answer
 
@@ -20,4 +20,4 @@ std::string read_answer_line(size_t max = ANSWER_MAX);
 // typed into an address or subject would make header lines of its own.
 bool has_control_char(std::string_view text);
 
-}  // namespace kx7
+}  // namespace kx7::console

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "data-file.h"
-#include "unique-fd.h"
+#include "app/data-file.h"
+#include "base/unique-fd.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 namespace {
 
@@ -63,4 +63,4 @@ int write_log_for_script(_kx7info *info, log_id id, const char *out_path) {
   return 0;
 }
 
-}  // namespace kx7
+}  // namespace kx7::console

@@ -2,10 +2,10 @@
 // scripts, on standard output or into a file.
 #pragma once
 
-#include "device-logs.h"
-#include "kx7.h"
+#include "logs/device-logs.h"
+#include "link/kx7.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 constexpr int LOG_EXIT_EMPTY = 2;  // the log holds no entries
 
@@ -18,4 +18,4 @@ const char *script_log_names();
 // the exit status.
 int write_log_for_script(_kx7info *info, log_id id, const char *out_path);
 
-}  // namespace kx7
+}  // namespace kx7::console

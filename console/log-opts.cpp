@@ -3,15 +3,14 @@
 #include <cstdio>
 #include <string>
 
-#include "email-opts.h"
-#include "email-send.h"
-#include "general-functions.h"
+#include "mail/email-opts.h"
+#include "mail/email-send.h"
 #include "kb.h"
-#include "kx7-logs.h"
-#include "log-mail.h"
+#include "app/app-log.h"
+#include "mail/log-mail.h"
 #include "terminal.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 namespace {
 
@@ -124,4 +123,4 @@ void clear_log_file(log_id id) {
   if (is_yes(get_single_char('n'))) clear_log(id);
 }
 
-}  // namespace kx7
+}  // namespace kx7::console

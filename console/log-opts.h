@@ -2,14 +2,14 @@
 // unit first), mail it, clear it.
 #pragma once
 
-#include "device-logs.h"
-#include "kx7.h"
+#include "logs/device-logs.h"
+#include "link/kx7.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 void log_file_menu(_kx7info *info, log_id id);
 void view_log(_kx7info *info, log_id id);
 void email_log(log_id id);
 void clear_log_file(log_id id);
 
-}  // namespace kx7
+}  // namespace kx7::console

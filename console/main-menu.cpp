@@ -3,7 +3,6 @@
 
 #include "email-menu.h"
 #include "fw-upgrade.h"
-#include "general-functions.h"
 #include "hw-info.h"
 #include "kb.h"
 #include "log-opts.h"
@@ -14,7 +13,7 @@
 #include "sync-data.h"
 #include "terminal.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 namespace {
 
@@ -91,4 +90,4 @@ void about_screen() {
   wait_for_enter();
 }
 
-}  // namespace kx7
+}  // namespace kx7::console

@@ -5,7 +5,7 @@
 
 #include "kb.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 namespace {
 
@@ -35,4 +35,4 @@ void run_menu(const MenuDef &menu, _kx7info *info) {
   }
 }
 
-}  // namespace kx7
+}  // namespace kx7::console

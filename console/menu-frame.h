@@ -3,9 +3,9 @@
 
 #include <span>
 
-#include "kx7.h"
+#include "link/kx7.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 constexpr const char *SELECT_OPTION_LINE = "    Please select from the following options: \n";
 constexpr const char *MENU_PROMPT = "\tEnter choice [0]: ";
@@ -27,4 +27,4 @@ struct MenuDef {
 // the items draws the menu again.
 void run_menu(const MenuDef &menu, _kx7info *info);
 
-}  // namespace kx7
+}  // namespace kx7::console

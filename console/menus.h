@@ -1,9 +1,9 @@
 // The console's menu frame: main menu and its sub-menus.
 #pragma once
 
-#include "kx7.h"
+#include "link/kx7.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 void main_menu(_kx7info *info);
 void configure_menu(_kx7info *info);
@@ -12,4 +12,4 @@ void view_menu(_kx7info *info);
 void logs_menu(_kx7info *info);
 void about_screen();
 
-}  // namespace kx7
+}  // namespace kx7::console

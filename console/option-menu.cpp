@@ -3,20 +3,16 @@
 
 #include <cstdio>
 
-#include "config-coding.h"
-#include "copy-state.h"
-#include "custom-strings.h"
-#include "general-functions.h"
+#include "unit/copy-state.h"
+#include "unit/custom-strings.h"
 #include "kb.h"
 #include "menu-frame.h"
 #include "sync-data.h"
 #include "terminal.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 namespace {
-
-constexpr int FULL_PERCENT = 100;
 
 void report_read_failure() {
   fputs("Error reading current configuration\n", stdout);
@@ -31,12 +27,10 @@ bool write_config(_kx7info *info) {
   return false;
 }
 
-int first_choice(choice_coding coding) { return coding == choice_coding::from_one ? 1 : 0; }
-
-int ask_choice(_kx7info *info, const ChoiceMenu &menu) {
-  const int low = first_choice(menu.coding);
-  const int high = low + static_cast<int>(menu.names.size()) - 1;
-  const int def = choice_from_stored(info->config_buff, menu.field, menu.coding);
+int ask_choice(_kx7info *info, const ChoiceMenu &menu, const setting &what) {
+  const int low = what.low + menu.first_line;
+  const int high = what.high + menu.first_line;
+  const int def = setting_value(what, info->config_buff) + menu.first_line;
   for (;;) {
     show_header();
     fputs(menu.title.c_str(), stdout);
@@ -45,18 +39,14 @@ int ask_choice(_kx7info *info, const ChoiceMenu &menu) {
     printf("\tEnter Choice[%d]: ", def);
     fflush(stdout);
     const int choice = get_number(def);
-    if (choice >= low && choice <= high) return choice;
+    if (choice >= low && choice <= high) return choice - menu.first_line;
   }
 }
 
-// The value shown and offered: the copy percent reads a stored 0 as 100.
-int shown_value(const _kx7info *info, const NumberMenu &menu) {
-  const int stored = info->config_buff[menu.field];
-  return menu.copy_percent && stored == 0 ? FULL_PERCENT : stored;
-}
+bool shows_gigabytes(const setting &what) { return what.coding == setting_coding::percent; }
 
-void print_current(const _kx7info *info, const NumberMenu &menu, int value) {
-  if (menu.copy_percent) {
+void print_current(const _kx7info *info, const setting &what, int value) {
+  if (shows_gigabytes(what)) {
     printf("    Currently set at %d%%, %.1f GB\n\n", value, get_tot_gigs_to_copy(info, value));
     printf("\tEnter Percentage[%d]: ", value);
   } else {
@@ -66,21 +56,21 @@ void print_current(const _kx7info *info, const NumberMenu &menu, int value) {
   fflush(stdout);
 }
 
-void print_number_set(const _kx7info *info, const NumberMenu &menu, int value) {
-  if (menu.copy_percent)
+void print_number_set(const _kx7info *info, const NumberMenu &menu, const setting &what, int value) {
+  if (shows_gigabytes(what))
     printf("\n    %s set to %d%%, %.1f GB.\n", menu.name, value, get_tot_gigs_to_copy(info, value));
   else
     printf("\n    %s set to %d.\n", menu.name, value);
 }
 
-int ask_number(_kx7info *info, const NumberMenu &menu) {
-  const int current = shown_value(info, menu);
+int ask_number(_kx7info *info, const NumberMenu &menu, const setting &what) {
+  const int current = setting_value(what, info->config_buff);
   for (;;) {
     show_header();
     fputs(menu.title, stdout);
-    print_current(info, menu, current);
+    print_current(info, what, current);
     const int value = get_number(current);
-    if (value >= menu.low && value <= menu.high) return value;
+    if (setting_in_range(what, value)) return value;
   }
 }
 
@@ -88,43 +78,16 @@ bool is_yes(int c) { return c == 'y' || c == 'Y'; }
 
 }  // namespace
 
-int choice_from_stored(const unsigned char *config, int field, choice_coding coding) {
-  switch (coding) {
-    case choice_coding::from_one:
-      return config[field] + 1;
-    case choice_coding::from_zero:
-      return config[field];
-    case choice_coding::minutes_ms:
-      return ms_field_to_minutes(config + field);
-  }
-  return 0;
-}
-
-void store_choice(unsigned char *config, int field, choice_coding coding, int choice) {
-  switch (coding) {
-    case choice_coding::from_one:
-      config[field] = static_cast<unsigned char>(choice - 1);
-      break;
-    case choice_coding::from_zero:
-      config[field] = static_cast<unsigned char>(choice);
-      break;
-    case choice_coding::minutes_ms:
-      minutes_to_ms_field(config + field, choice);
-      break;
-  }
-}
-
 void run_choice_menu(_kx7info *info, const ChoiceMenu &menu) {
   if (read_buffers(info, BUFF_CONFIG) != 0) {
     report_read_failure();
     return;
   }
-  const int choice = ask_choice(info, menu);
-  store_choice(info->config_buff, menu.field, menu.coding, choice);
-  if (write_config(info)) {
-    const char *name = menu.names[choice - first_choice(menu.coding)];
-    printf("%s%s%s", menu.confirm_prefix.c_str(), name, menu.confirm_suffix);
-  }
+  const setting &what = setting_of(menu.id);
+  const int choice = ask_choice(info, menu, what);
+  store_setting(what, info->config_buff, choice);
+  if (write_config(info))
+    printf("%s%s%s", menu.confirm_prefix.c_str(), setting_text(what, choice).c_str(), menu.confirm_suffix);
   wait_for_enter();
 }
 
@@ -133,9 +96,10 @@ void run_number_menu(_kx7info *info, const NumberMenu &menu) {
     report_read_failure();
     return;
   }
-  const int value = ask_number(info, menu);
-  info->config_buff[menu.field] = static_cast<unsigned char>(value);
-  if (write_config(info)) print_number_set(info, menu, value);
+  const setting &what = setting_of(menu.id);
+  const int value = ask_number(info, menu, what);
+  store_setting(what, info->config_buff, value);
+  if (write_config(info)) print_number_set(info, menu, what, value);
   wait_for_enter();
 }
 
@@ -147,4 +111,4 @@ void run_group_restore(_kx7info *info, const RestoreDef &restore) {
   wait_for_enter();
 }
 
-}  // namespace kx7
+}  // namespace kx7::console

@@ -2,9 +2,9 @@
 // restores of its factory settings.
 #pragma once
 
-#include "kx7.h"
+#include "link/kx7.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 // Group menus.
 void startup_options_menu(_kx7info *info);
@@ -32,4 +32,4 @@ void restore_buzzer_defaults(_kx7info *info);
 void restore_raid_unit_defaults(_kx7info *info);
 void restore_all_factory_defaults(_kx7info *info);
 
-}  // namespace kx7
+}  // namespace kx7::console

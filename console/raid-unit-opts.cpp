@@ -2,12 +2,11 @@
 // rebuild release time, and their factory defaults.
 #include <cstdio>
 
-#include "field-map.h"
 #include "menu-frame.h"
 #include "option-menu.h"
 #include "options.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 void raid_unit_options_menu(_kx7info *info) {
   static constexpr const char *lines[] = {
@@ -23,15 +22,15 @@ void raid_unit_options_menu(_kx7info *info) {
 }
 
 void set_cp_percent_menu(_kx7info *info) {
-  run_number_menu(info, {"    Percent of Drive Capacity to Copy\n", "Copy Percent", cfg::COPY_PERCENT, 1, 100, true});
+  run_number_menu(info, {"    Percent of Drive Capacity to Copy\n", "Copy Percent", setting_id::copy_percent});
 }
 
 void set_reject_count_menu(_kx7info *info) {
-  run_number_menu(info, {"    Reject Count Level\n", "Reject Count Level", cfg::REJECT_COUNT, 1, 100, false});
+  run_number_menu(info, {"    Reject Count Level\n", "Reject Count Level", setting_id::reject_count});
 }
 
 void set_rbld_release_tm(_kx7info *info) {
-  run_number_menu(info, {"    Rebuild Release Time\n", "Rebuild Release Time", cfg::RBLD_RELEASE_TIME, 0, 255, false});
+  run_number_menu(info, {"    Rebuild Release Time\n", "Rebuild Release Time", setting_id::rebuild_release_time});
 }
 
 void restore_raid_unit_defaults(_kx7info *info) {
@@ -41,4 +40,4 @@ void restore_raid_unit_defaults(_kx7info *info) {
                            "    Unable to reset default Raid Unit settings.\n"});
 }
 
-}  // namespace kx7
+}  // namespace kx7::console

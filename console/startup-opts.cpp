@@ -2,12 +2,11 @@
 // the unit's hardware logs, and their factory defaults.
 #include <cstdio>
 
-#include "field-map.h"
 #include "menu-frame.h"
 #include "option-menu.h"
 #include "options.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 void startup_options_menu(_kx7info *info) {
   static constexpr const char *lines[] = {
@@ -23,16 +22,12 @@ void startup_options_menu(_kx7info *info) {
 
 void ser_port_opt_menu(_kx7info *info) {
   static constexpr const char *lines[] = {"\t1. 9600\n", "\t2. 19200\n", "\t3. 38400\n\n"};
-  static constexpr const char *names[] = {"9600", "19200", "38400"};
-  run_choice_menu(info, {"    Serial Port Baud Rate\n", lines, cfg::BAUD_RATE, choice_coding::from_one,
-                         names, "\n    Serial Port BAUD rate set to ", ".\n"});
+  run_choice_menu(info, {"    Serial Port Baud Rate\n", lines, setting_id::baud_rate, 1, "\n    Serial Port BAUD rate set to ", ".\n"});
 }
 
 void im_cp_type_menu(_kx7info *info) {
   static constexpr const char *lines[] = {"\t1. Full Copy\n", "\t2. Block Copy\n\n"};
-  static constexpr const char *names[] = {"Full", "Block"};
-  run_choice_menu(info, {"    Image Copy Type\n", lines, cfg::COPY_TYPE, choice_coding::from_one, names,
-                         "\n    Copy Type set to ", " copy.\n"});
+  run_choice_menu(info, {"    Image Copy Type\n", lines, setting_id::image_copy_type, 1, "\n    Copy Type set to ", " copy.\n"});
 }
 
 void lz_drv_delay_menu(_kx7info *info) {
@@ -41,19 +36,13 @@ void lz_drv_delay_menu(_kx7info *info) {
       "\t4. 4 Seconds\n",  "\t5. 5 Seconds\n",  "\t6. 6 Seconds\n", "\t7. 7 Seconds\n",
       "\t8. 8 Seconds\n",  "\t9. 9 Seconds\n",  "\t10.10 Seconds\n\n",
   };
-  static constexpr const char *names[] = {
-      "No Delay",  "1 Second",  "2 Seconds", "3 Seconds", "4 Seconds",  "5 Seconds",
-      "6 Seconds", "7 Seconds", "8 Seconds", "9 Seconds", "10 Seconds",
-  };
-  run_choice_menu(info, {"    Lazy Drive Extra Delay\n", lines, cfg::LAZY_DELAY, choice_coding::from_zero,
-                         names, "\n    Lazy Drive Extra Delay set to ", ".\n"});
+  run_choice_menu(info,
+                  {"    Lazy Drive Extra Delay\n", lines, setting_id::lazy_drive_delay, 0, "\n    Lazy Drive Extra Delay set to ", ".\n"});
 }
 
 void log_info_menu(_kx7info *info) {
   static constexpr const char *lines[] = {"\t1. Disable\n", "\t2. Enabled\n\n"};
-  static constexpr const char *names[] = {"Disabled", "Enabled"};
-  run_choice_menu(info, {"    KX7 Hardware Logs\n", lines, cfg::HW_LOGS, choice_coding::from_one, names,
-                         "\n    KX7 Hardware logs are ", ".\n"});
+  run_choice_menu(info, {"    KX7 Hardware Logs\n", lines, setting_id::hardware_logs, 1, "\n    KX7 Hardware logs are ", ".\n"});
 }
 
 void restore_startup_defaults(_kx7info *info) {
@@ -63,4 +52,4 @@ void restore_startup_defaults(_kx7info *info) {
                            "    Unable to reset default Startup settings.\n"});
 }
 
-}  // namespace kx7
+}  // namespace kx7::console

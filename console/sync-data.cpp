@@ -5,15 +5,18 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app-config.h"
-#include "custom-strings.h"
-#include "field-map.h"
-#include "general-functions.h"
+#include "app/app-config.h"
+#include "unit/custom-strings.h"
+#include "unit/field-map.h"
+#include "base/clock.h"
+#include "unit/measures.h"
 #include "kb.h"
-#include "kx7-logs.h"
+#include "app/app-log.h"
 #include "terminal.h"
+#include "unit/settings.h"
+#include "unit/unit-state.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 int32_t backup_start_time = 0;
 int rbld_stopped_by_user = 0;
@@ -32,28 +35,17 @@ constexpr const char *SRC_DRIVE_FAILED = "Drive Failed During Rebuild";
 constexpr const char *NOT_ANSWERING = "    The KX7 unit is not answering; still trying...\n";
 constexpr int LINE_SIZE = 1000;
 
-struct copy_channels {
-  int from;
-  int to;
-};
-
-// Array byte 5 names the source; any value but 1 is taken as channel 1.
-copy_channels copy_direction(const _kx7info *info) {
-  if (info->array_buff[arr::ACTIVE_CHANNEL] == 1) return {2, 1};
-  return {1, 2};
-}
-
-void log_copy_started(copy_channels ch) {
+void log_copy_started(const unit_state &s) {
   char msg[LINE_SIZE];
-  snprintf(msg, sizeof msg, "Started Mirror Copy from Ch %d to Ch %d", ch.from, ch.to);
+  snprintf(msg, sizeof msg, "Started Mirror Copy from Ch %d to Ch %d", s.source_channel, s.target_channel);
   write_kx7_app_log(SRC_START, msg);
 }
 
 // The caution question for a full copy of less than the whole drive.
 // True when the copy may start.
 bool confirm_partial_copy(const _kx7info *info) {
-  const int percent = info->config_buff[cfg::COPY_PERCENT];
-  if (info->config_buff[cfg::COPY_TYPE] != cfg::COPY_FULL || percent > 99) return true;
+  const int percent = setting_value(setting_id::copy_percent, info->config_buff);
+  if (setting_value(setting_id::image_copy_type, info->config_buff) != cfg::COPY_FULL || percent > 99) return true;
   printf("Caution! You are about to copy only %d%% of the drive. You should change the copy "
          "percent to 100%% to assure that data will be identical. Are you sure you want to "
          "rebuild the drive?[y/N]: ",
@@ -66,16 +58,14 @@ bool confirm_partial_copy(const _kx7info *info) {
 }
 
 void show_progress(const _kx7info *info) {
-  const copy_channels ch = copy_direction(info);
-  printf("\r    Performing Mirror Imaging from Ch %d to Ch %d\n\r", ch.from, ch.to);
+  const unit_state s = decode_unit_state(info);
+  printf("\r    Performing Mirror Imaging from Ch %d to Ch %d\n\r", s.source_channel, s.target_channel);
   fputs("    Press 'Esc' to cancel.\n\n\r", stdout);
-  const uint64_t done = get_sectors_done(info);
-  const uint64_t total = get_sectors_total(info);
-  show_time_rem(done, total);
+  show_time_rem(s.sectors_done, s.sectors_total);
   printf("\r    %.1fGB Completed (%d%%) out of %.1fGB (%d%% of total capacity).\n\n\r",
-         static_cast<double>(sectors_to_gigs(done)), get_copy_percent_done(done, total),
-         static_cast<double>(sectors_to_gigs(total)),
-         static_cast<int>(info->config_buff[cfg::COPY_PERCENT]));
+         static_cast<double>(sectors_to_gigs(s.sectors_done)), s.copy_percent,
+         static_cast<double>(sectors_to_gigs(s.sectors_total)),
+         setting_value(setting_id::copy_percent, info->config_buff));
   fflush(stdout);
 }
 
@@ -148,20 +138,19 @@ void sync_data(_kx7info *info) {
     fputs("Unable to access KX7 unit.\n", stdout);
     return;
   }
-  const bool running = info->array_buff[arr::ARRAY_STATUS] == astat::REBUILD_IN_PROGRESS;
-  const copy_channels ch = copy_direction(info);
+  const unit_state s = decode_unit_state(info);
   if (read_buffers(info, BUFF_CONFIG) != 0) {
     fputs("Unable to access KX7 unit.\n", stdout);
     return;
   }
-  if (!running) {
+  if (!s.copy_running) {
     if (!confirm_partial_copy(info)) return;
     if (!command_sent(rebuild_compare(info, RBLD_START))) {
       fputs("Error copying active to non-active.\n", stdout);
       return;
     }
   }
-  log_copy_started(ch);
+  log_copy_started(s);
   set_backup_start_time();
   update_backup(info);
 }
@@ -197,7 +186,7 @@ void check_cancel(_kx7info *info) {
   // An unreadable or unknown copy type gets the block question: it offers
   // only stop, which every copy type understands.
   const bool full = read_buffers(info, BUFF_CONFIG) == 0 &&
-                    info->config_buff[cfg::COPY_TYPE] == cfg::COPY_FULL;
+                    setting_value(setting_id::image_copy_type, info->config_buff) == cfg::COPY_FULL;
   const cancel_choice choice = full ? ask_full_copy() : ask_block_copy();
   if (choice == cancel_choice::stop) {
     rebuild_compare(info, RBLD_STOP);
@@ -238,4 +227,4 @@ std::string time_rem_text(uint64_t done, uint64_t total, int32_t elapsed) {
 
 int write_app_config_file() { return write_last_image_time(static_cast<int64_t>(time(nullptr))); }
 
-}  // namespace kx7
+}  // namespace kx7::console

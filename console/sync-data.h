@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "copy-state.h"
-#include "kx7.h"
+#include "unit/copy-state.h"
+#include "link/kx7.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 // When this program began following the copy (seconds since the epoch).
 extern int32_t backup_start_time;
@@ -30,4 +30,4 @@ int write_app_config_file();
 // after `elapsed` seconds with `done` of `total` sectors copied.
 std::string time_rem_text(uint64_t done, uint64_t total, int32_t elapsed);
 
-}  // namespace kx7
+}  // namespace kx7::console

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 
-namespace kx7 {
+namespace kx7::console {
 
 namespace {
 
@@ -57,4 +57,4 @@ void write_clear_sequence() {
   fflush(stdout);
 }
 
-}  // namespace kx7
+}  // namespace kx7::console

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace kx7 {
+namespace kx7::console {
 
 // What "clear" writes for this terminal, captured the first time (empty
 // when it cannot be run).
@@ -13,4 +13,4 @@ const std::string &clear_sequence();
 // Writes the sequence to standard output.
 void write_clear_sequence();
 
-}  // namespace kx7
+}  // namespace kx7::console

@@ -1,12 +1,11 @@
 // Tools: restore every factory setting of the unit.
 #include <cstdio>
 
-#include "general-functions.h"
 #include "kb.h"
 #include "options.h"
 #include "terminal.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 void restore_all_factory_defaults(_kx7info *info) {
   for (;;) {
@@ -24,4 +23,4 @@ void restore_all_factory_defaults(_kx7info *info) {
   wait_for_enter();
 }
 
-}  // namespace kx7
+}  // namespace kx7::console

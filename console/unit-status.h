@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "kx7.h"
+#include "link/kx7.h"
 
-namespace kx7 {
+namespace kx7::console {
 
 // Reads the array and configuration buffers; false when either cannot be
 // read (nothing is printed then).
@@ -15,4 +15,4 @@ bool read_unit_status(_kx7info *info);
 std::string unit_status_text(const _kx7info *info);
 std::string unit_status_json(const _kx7info *info);
 
-}  // namespace kx7
+}  // namespace kx7::console

@@ -6,7 +6,7 @@
 #include "app-font.h"
 #include "app-style.h"
 #include "dialogs.h"
-#include "kx7.h"
+#include "link/kx7.h"
 #include "kx7main.h"
 
 namespace kx7 {

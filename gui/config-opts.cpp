@@ -7,9 +7,9 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 
-#include "config-coding.h"
-#include "copy-state.h"
-#include "field-map.h"
+#include "unit/settings.h"
+#include "unit/copy-state.h"
+#include "unit/field-map.h"
 #include "kx7main.h"
 
 namespace kx7 {

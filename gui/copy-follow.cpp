@@ -5,10 +5,10 @@
 #include <QSpinBox>
 
 #include "busy-scope.h"
-#include "copy-state.h"
-#include "field-map.h"
-#include "general-functions.h"
-#include "kx7-logs.h"
+#include "unit/copy-state.h"
+#include "unit/field-map.h"
+#include "unit/measures.h"
+#include "app/app-log.h"
 #include "kx7main.h"
 
 namespace kx7 {

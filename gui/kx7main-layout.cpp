@@ -17,7 +17,7 @@
 #include <QTabWidget>
 #include <QTimeEdit>
 
-#include "app-config.h"
+#include "app/app-config.h"
 #include "images.h"
 #include "kx7main.h"
 

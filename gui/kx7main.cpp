@@ -14,15 +14,15 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
-#include "app-config.h"
+#include "app/app-config.h"
 #include "app-font.h"
 #include "busy-scope.h"
-#include "custom-strings.h"
-#include "field-map.h"
-#include "general-functions.h"
+#include "unit/custom-strings.h"
+#include "unit/field-map.h"
+#include "app/data-file.h"
 #include "images.h"
-#include "kx7-logs.h"
-#include "paths.h"
+#include "app/app-log.h"
+#include "app/paths.h"
 
 namespace kx7 {
 

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "dialogs.h"
-#include "kx7.h"
+#include "link/kx7.h"
 
 class QAction;
 class QComboBox;

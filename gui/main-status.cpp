@@ -7,10 +7,10 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
-#include "copy-state.h"
-#include "custom-strings.h"
-#include "field-map.h"
-#include "general-functions.h"
+#include "unit/copy-state.h"
+#include "unit/custom-strings.h"
+#include "unit/field-map.h"
+#include "unit/measures.h"
 #include "images.h"
 #include "kx7main.h"
 

@@ -5,7 +5,7 @@
 
 #include <QColor>
 
-#include "kx7.h"
+#include "link/kx7.h"
 
 class QLabel;
 class QListWidget;

@@ -1,9 +1,9 @@
 #include "check-status.h"
 
-#include "email-report.h"
-#include "email-schedule.h"
-#include "field-map.h"
-#include "general-functions.h"
+#include "mail/email-report.h"
+#include "mail/email-schedule.h"
+#include "unit/unit-state.h"
+#include "base/clock.h"
 #include "monitor-mail.h"
 #include "unit-watch.h"
 
@@ -55,14 +55,12 @@ void mirror_intact(_kx7info *dev) {
 
 }  // namespace
 
-int get_current_kx7_status(const unsigned char *array_buff) {
-  return array_buff[arr::MIRROR_MODE] == 0 || array_buff[arr::DATA_IDENTICAL] == 0 ? 1 : 0;
-}
+int get_current_kx7_status(const _kx7info *dev) { return decode_unit_state(dev).intact() ? 0 : 1; }
 
 void check_stat(_kx7info *dev, unit_watch *watch) {
   if (next_email_time == 0) clear_email_options(&last_options);
   read_status(dev, watch);
-  const int status = get_current_kx7_status(dev->array_buff);
+  const int status = get_current_kx7_status(dev);
   if (status == 0) {
     mirror_intact(dev);
     last_status = 0;

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "email-opts.h"
-#include "kx7.h"
+#include "mail/email-opts.h"
+#include "link/kx7.h"
 
 namespace kx7::mon {
 
@@ -14,8 +14,9 @@ class unit_watch;
 extern int32_t last_status;       // the previous completed check: 1 failed, 0 intact
 extern _email_opts last_options;  // the options when the schedule was last set
 
-// 1 when the mirror is not intact (array byte 13 or byte 12 is 0), else 0.
-int get_current_kx7_status(const unsigned char *array_buff);
+// 1 when the mirror is not intact (not in mirror mode, data not identical,
+// or a drive failed or missing), else 0; from the array buffer as last read.
+int get_current_kx7_status(const _kx7info *dev);
 
 // Reads the mirror state (retrying every second while the unit does not
 // answer) and mails as the options say: at a new failure when once only is

@@ -18,14 +18,14 @@
 #include <string>
 
 #include "check-status.h"
-#include "data-file.h"
-#include "email-opts.h"
-#include "email-report.h"
-#include "email-send.h"
-#include "kx7-logs.h"
-#include "kx7.h"
+#include "app/data-file.h"
+#include "mail/email-opts.h"
+#include "mail/email-report.h"
+#include "mail/email-send.h"
+#include "app/app-log.h"
+#include "link/kx7.h"
 #include "monitor-mail.h"
-#include "paths.h"
+#include "app/paths.h"
 #include "unit-watch.h"
 
 namespace {

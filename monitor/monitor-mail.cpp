@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "email-report.h"
-#include "general-functions.h"
-#include "kx7-logs.h"
+#include "mail/email-report.h"
+#include "base/clock.h"
+#include "app/app-log.h"
 
 namespace kx7::mon {
 

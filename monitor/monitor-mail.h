@@ -2,8 +2,8 @@
 // back-off for an alert that could not be delivered.
 #pragma once
 
-#include "email-opts.h"
-#include "kx7.h"
+#include "mail/email-opts.h"
+#include "link/kx7.h"
 
 namespace kx7::mon {
 

@@ -1,6 +1,6 @@
 #include "unit-watch.h"
 
-#include "kx7-logs.h"
+#include "app/app-log.h"
 
 namespace kx7::mon {
 

@@ -5,7 +5,7 @@
 // does a mail if the recipient was told.
 #pragma once
 
-#include "kx7.h"
+#include "link/kx7.h"
 #include "monitor-mail.h"
 
 namespace kx7::mon {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "kx7.h"
-#include "unique-fd.h"
+#include "link/kx7.h"
+#include "base/unique-fd.h"
 
 namespace kx7 {
 
@@ -93,5 +93,11 @@ class exchange_lock {
 // 30,000 unless a test shortens it.
 constexpr int EXCHANGE_LOCK_WAIT_MS = 30000;
 void set_exchange_lock_wait_ms(int ms);
+
+int ser_send_size(const unsigned char *buf);
+
+int ser_recieve_size(const unsigned char *buf);
+
+int open_serial_port(const char *path);
 
 }  // namespace kx7

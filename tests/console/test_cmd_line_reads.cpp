@@ -4,11 +4,11 @@
 
 #include "cmd-line.h"
 #include "home.h"
-#include "kx7.h"
+#include "link/kx7.h"
 #include "record.h"
 #include "sim_process.h"
 
-namespace kx7 {
+namespace kx7::console {
 namespace {
 
 TEST(CommandLine, PauseWithAnUnansweredConfigurationReadFails) {
@@ -30,4 +30,4 @@ TEST(CommandLine, PauseWithAnUnansweredConfigurationReadFails) {
 }
 
 }  // namespace
-}  // namespace kx7
+}  // namespace kx7::console

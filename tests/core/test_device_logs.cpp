@@ -1,7 +1,7 @@
 // Device logs read from the simulator into hex-dump files: the requests in
 // order with their last-block flags, the file layout, and the results for
 // empty, unreadable and unreachable logs.
-#include "device-logs.h"
+#include "logs/device-logs.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "field-map.h"
+#include "unit/field-map.h"
 #include "home.h"
-#include "kx7-logs.h"
+#include "app/app-log.h"
 #include "record.h"
 #include "sim_process.h"
 #include "text.h"

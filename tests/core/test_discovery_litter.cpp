@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "kx7.h"
+#include "link/kx7.h"
 #include "home.h"
 #include "record.h"
 #include "sim_process.h"

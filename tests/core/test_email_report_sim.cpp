@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "email-report.h"
+#include "mail/email-report.h"
 #include "home.h"
 #include "record.h"
 #include "sim_process.h"

@@ -17,10 +17,10 @@
 #include <string>
 #include <thread>
 
-#include "field-map.h"
-#include "kx7-internal.h"
-#include "kx7.h"
-#include "paths.h"
+#include "unit/field-map.h"
+#include "internal/kx7-internal.h"
+#include "link/kx7.h"
+#include "app/paths.h"
 #include "scoped.h"
 #include "home.h"
 #include "record.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "home.h"
-#include "kx7.h"
+#include "link/kx7.h"
 #include "sim_process.h"
 #include "text.h"
 

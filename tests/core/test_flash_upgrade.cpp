@@ -10,16 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "field-map.h"
-#include "flash-hex.h"
-#include "flash-upgrade.h"
+#include "link/bytes.h"
+#include "unit/field-map.h"
+#include "firmware/flash-hex.h"
+#include "firmware/flash-upgrade.h"
 #include "hex_files.h"
 #include "home.h"
-#include "kx7.h"
+#include "link/kx7.h"
 #include "record.h"
 #include "scoped.h"
 #include "sim_process.h"
+#include "internal/flash-upgrade.h"
 
 namespace kx7 {
 namespace {

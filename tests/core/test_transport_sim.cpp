@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "field-map.h"
+#include "unit/field-map.h"
 #include "home.h"
-#include "kx7.h"
+#include "link/kx7.h"
 #include "record.h"
 #include "sim_process.h"
 #include "text.h"

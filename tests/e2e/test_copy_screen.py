@@ -158,13 +158,15 @@ class CopyScreenTest(unittest.TestCase):
     def test_caution_question(self):
         # (copy type, copy percent, answer or None when no question, copy starts)
         cases = [
-            (0, 0, "\r", False),
-            (0, 0, "N", False),
+            (0, 1, "\r", False),
+            (0, 50, "N", False),
             (0, 99, "y", True),
             (0, 99, "x", True),
             (0, 100, None, True),
             (1, 50, None, True),
             (1, 0, None, True),
+            # A stored 0 is the whole drive.
+            (0, 0, None, True),
         ]
         for copy_type, percent, answer, starts in cases:
             with self.subTest(copy_type=copy_type, percent=percent, answer=answer):

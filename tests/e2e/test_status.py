@@ -30,7 +30,8 @@ class Status(SharedEnvTestCase):
         self.assertEqual(j["connection"], "Normal")
         ch1, ch2 = j["channels"]
         self.assertEqual(ch1, {"channel": 1, "present": True, "mode": "R/W", "model": "HDX-500A SATA 7200",
-                               "serial": "HX5A07712394", "capacity_gb": 500.1, "error_count": 0})
+                               "serial": "HX5A07712394", "capacity_gb": 500.1, "error_count": 0,
+                               "state": "ok"})
         self.assertEqual((ch2["channel"], ch2["mode"], ch2["model"]), (2, "W/O", "Zentra ZS500-7K2"))
 
     def test_broken_mirror_and_failed_drive(self):
@@ -41,7 +42,21 @@ class Status(SharedEnvTestCase):
         self.assertEqual(j["mirror_status"], "DATA NOT IDENTICAL")
         self.assertFalse(j["mirror_intact"])
         self.assertFalse(j["channels"][1]["present"])
+        self.assertEqual(j["channels"][1]["state"], "failed")
         self.assertEqual(j["channels"][0]["error_count"], 7)
+
+    def test_failed_or_missing_drive_is_never_intact(self):
+        # The mirror bytes still say identical: the drive decides.
+        for command, state, text in (("failed", "failed", "drive failed"), ("absent", "absent", "no drive")):
+            with self.subTest(state):
+                self.env.ctl("drive", 2, command)
+                j = self.status_json()
+                self.assertEqual(j["mirror_status"], "DATA IS IDENTICAL")
+                self.assertFalse(j["mirror_intact"])
+                self.assertEqual((j["channels"][1]["present"], j["channels"][1]["state"]), (False, state))
+                status, out = self.env.run_console("--status")
+                self.assertIn("Channel 2:        " + text + "\n", out)
+                self.env.ctl("drive", 2, "ok")
 
     def test_running_copy(self):
         self.env.ctl("copy", "start")

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "email-opts.h"
+#include "mail/email-opts.h"
+#include "internal/email-opts.h"
 
 namespace {
 

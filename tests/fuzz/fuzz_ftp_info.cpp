@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ftp-functions.h"
+#include "firmware/ftp-functions.h"
+#include "internal/ftp-functions.h"
 
 namespace {
 

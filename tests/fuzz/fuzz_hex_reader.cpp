@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "flash-hex.h"
+#include "firmware/flash-hex.h"
+#include "internal/flash-hex.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static kx7::FlashData flash;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kx7-internal.h"
+#include "internal/kx7-internal.h"
 
 namespace {
 

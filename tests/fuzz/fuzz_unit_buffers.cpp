@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "copy-state.h"
-#include "custom-strings.h"
-#include "general-functions.h"
-#include "kx7.h"
+#include "unit/copy-state.h"
+#include "unit/custom-strings.h"
+#include "unit/measures.h"
+#include "link/kx7.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The Startup, Buzzer and Raid Unit tabs: modified tracking, Save, restores.
-#include "field-map.h"
+#include "unit/field-map.h"
 #include "gui_fixture.h"
 
 namespace kx7::test {
@@ -87,8 +87,10 @@ TEST_P(TimeOffTable, StoredMillisecondsShowAsMinutes) {
 INSTANTIATE_TEST_SUITE_P(Values, TimeOffTable,
                          ::testing::Values(TimeOffCase{0, "Disabled"}, TimeOffCase{59999, "Disabled"},
                                            TimeOffCase{60000, "1 Minute"}, TimeOffCase{65535, "1 Minute"},
-                                           // 2 minutes does not fit 16 bits: 120000 keeps 54464.
-                                           TimeOffCase{54464, "Disabled"}));
+                                           // 2 and 6 minutes do not fit 16 bits: what is
+                                           // stored for them reads back as the choice.
+                                           TimeOffCase{54464, "2 Minutes"}, TimeOffCase{32320, "6 Minutes"},
+                                           TimeOffCase{54465, "Disabled"}));
 
 TEST_F(ConfigTabs, CancelKeepsTheEditsAndLeavingThePageDropsThem) {
   KX7Main &w = start();

@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 
-#include "field-map.h"
+#include "unit/field-map.h"
 #include "gui_fixture.h"
 
 namespace kx7::test {

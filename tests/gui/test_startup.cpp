@@ -9,10 +9,10 @@
 #include <QTabBar>
 #include <fstream>
 
-#include "app-config.h"
+#include "app/app-config.h"
 #include "app-font.h"
 #include "app-run.h"
-#include "field-map.h"
+#include "unit/field-map.h"
 #include "gui_fixture.h"
 
 namespace kx7::test {

@@ -3,7 +3,7 @@
 #include <QEnterEvent>
 #include <QMovie>
 
-#include "field-map.h"
+#include "unit/field-map.h"
 #include "gui_fixture.h"
 #include "images.h"
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "email-send.h"
+#include "mail/email-send.h"
 
 int main(int argc, char **argv) {
   if (argc != 4) {

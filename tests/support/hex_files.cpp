@@ -7,7 +7,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "general-functions.h"
+#include "base/child.h"
 
 namespace kx7::test {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "kx7.h"
+#include "link/kx7.h"
 
 namespace kx7::test {
 

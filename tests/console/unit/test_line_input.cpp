@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace kx7 {
+namespace kx7::console {
 namespace {
 
 // Standard input replaced by a pipe holding text (closed behind it) for the
@@ -62,4 +62,4 @@ TEST(LineInput, ControlCharacters) {
 }
 
 }  // namespace
-}  // namespace kx7
+}  // namespace kx7::console

@@ -12,12 +12,12 @@
 #include <sstream>
 #include <string>
 
-#include "field-map.h"
+#include "unit/field-map.h"
 #include "home.h"
 #include "sync-data.h"
 #include "text.h"
 
-namespace kx7 {
+namespace kx7::console {
 namespace {
 
 struct time_rem_case {
@@ -192,4 +192,4 @@ TEST_F(ConfigFile, FailsAndWritesNothingWithoutHome) {
 }
 
 }  // namespace
-}  // namespace kx7
+}  // namespace kx7::console

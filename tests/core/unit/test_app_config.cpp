@@ -1,6 +1,6 @@
 // The installation's config file: the last image time written whole and
 // read back, and files that are not what they should be.
-#include "app-config.h"
+#include "app/app-config.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,6 @@
 #include <fstream>
 #include <string>
 
-#include "config-coding.h"
 #include "home.h"
 #include "scoped.h"
 #include "text.h"
@@ -113,23 +112,6 @@ TEST(AppConfigChecks, RootIsTheUserNamedRoot) {
   }
   test::ScopedEnv user("USER", nullptr);
   EXPECT_FALSE(is_root_user());
-}
-
-TEST(BuzzerTimeOff, MinutesStoredAsSixteenBitMilliseconds) {
-  const struct {
-    int minutes;
-    unsigned char lo, hi;
-    int read_back;
-  } cases[] = {// Past one minute the low 16 bits no longer hold the choice.
-               {0, 0x00, 0x00, 0}, {1, 0x60, 0xEA, 1}, {2, 0xC0, 0xD4, 0}, {6, 0x40, 0x7E, 0}};
-  for (const auto &c : cases) {
-    unsigned char field[3] = {0, 0, 0x5A};
-    minutes_to_ms_field(field, c.minutes);
-    EXPECT_EQ(field[0], c.lo) << c.minutes;
-    EXPECT_EQ(field[1], c.hi) << c.minutes;
-    EXPECT_EQ(field[2], 0x5A) << "the byte after the field is untouched";
-    EXPECT_EQ(ms_field_to_minutes(field), c.read_back) << c.minutes;
-  }
 }
 
 }  // namespace

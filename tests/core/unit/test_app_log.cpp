@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "kx7-logs.h"
-#include "paths.h"
+#include "app/app-log.h"
+#include "app/paths.h"
 
 #include "calendar.h"
 #include "home.h"

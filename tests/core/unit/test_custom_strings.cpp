@@ -1,4 +1,4 @@
-#include "custom-strings.h"
+#include "unit/custom-strings.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "bytes.h"
-#include "copy-state.h"
-#include "field-map.h"
+#include "link/bytes.h"
+#include "unit/copy-state.h"
+#include "unit/field-map.h"
 #include "record.h"
 
 namespace kx7 {

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "email-message.h"
+#include "internal/email-message.h"
 #include "scoped.h"
 
 namespace kx7 {

@@ -11,9 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include "email-opts.h"
+#include "mail/email-opts.h"
 #include "home.h"
 #include "text.h"
+#include "internal/email-opts.h"
 
 namespace kx7 {
 namespace {
@@ -212,7 +213,7 @@ TEST(EmailOptsRecord, ClearCopyCompare) {
 struct TimeCase {
   const char *text;
   int valid;
-  const char *message;  // what is printed
+  const char *message;  // what the check says
   int hour = 0, min = 0, sec = 0;
 };
 
@@ -240,9 +241,9 @@ TEST(EmailTime, ValidationMessagesAndParsing) {
   };
   for (const TimeCase &c : cases) {
     SCOPED_TRACE(c.text);
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(is_valid_time(c.text), c.valid);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.message);
+    std::string said = "left from before";
+    EXPECT_EQ(is_valid_time(c.text, said), c.valid);
+    EXPECT_EQ(said, c.message);
     if (!c.valid) continue;
     _email_opts opts;
     default_email_options(&opts);

@@ -7,8 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "email-report.h"
-#include "field-map.h"
+#include "mail/email-report.h"
+#include "internal/email-report.h"
+#include "unit/field-map.h"
 #include "home.h"
 #include "scoped.h"
 
@@ -18,14 +19,16 @@ namespace {
 using test::ScopedEnv;
 using test::TempHome;
 
+// A device record whose buffers the cases fill.
 struct Buffers {
-  unsigned char array[DATA_SIZE + 1] = {};
-  unsigned char config[DATA_SIZE + 1] = {};
+  _kx7info rec{};
+  unsigned char *array = rec.array_buff;
+  unsigned char *config = rec.config_buff;
 };
 
-std::string line_of(void (*builder)(const unsigned char *, char *), const unsigned char *buff) {
+std::string line_of(void (*builder)(const unit_state &, char *), const Buffers &b) {
   char line[EMAIL_LINE_SIZE];
-  builder(buff, line);
+  builder(decode_unit_state(&b.rec), line);
   return line;
 }
 
@@ -33,13 +36,13 @@ TEST(EmailReportLines, ArrayStatusAndType) {
   Buffers b;
   b.array[arr::ARRAY_STATUS] = 7;
   b.array[arr::ARRAY_TYPE] = 10;
-  EXPECT_EQ(line_of(email_get_array_status, b.array), "Array Status:  REBUILD IS PENDING\n");
-  EXPECT_EQ(line_of(email_get_array_type, b.array), "    Array Type:  RAID-1\n");
+  EXPECT_EQ(line_of(email_get_array_status, b), "Array Status:  REBUILD IS PENDING\n");
+  EXPECT_EQ(line_of(email_get_array_type, b), "    Array Type:  RAID-1\n");
   for (const unsigned char code : {12, 16, 200}) {
     b.array[arr::ARRAY_STATUS] = code;
     b.array[arr::ARRAY_TYPE] = code;
-    EXPECT_EQ(line_of(email_get_array_status, b.array), "Array Status:  \n") << int(code);
-    EXPECT_EQ(line_of(email_get_array_type, b.array), "    Array Type:  \n") << int(code);
+    EXPECT_EQ(line_of(email_get_array_status, b), "Array Status:  \n") << int(code);
+    EXPECT_EQ(line_of(email_get_array_type, b), "    Array Type:  \n") << int(code);
   }
 }
 
@@ -57,32 +60,32 @@ TEST(EmailReportLines, MirrorStatus) {
     Buffers b;
     b.array[arr::DATA_IDENTICAL] = c.identical;
     b.array[arr::MIRROR_MODE] = c.mode;
-    EXPECT_EQ(line_of(email_get_mirror_stat, b.array), std::string("    Mirror Status:  ") + c.text + "\n");
+    EXPECT_EQ(line_of(email_get_mirror_stat, b), std::string("    Mirror Status:  ") + c.text + "\n");
   }
 }
 
 TEST(EmailReportLines, SerialNumberAndFirmware) {
   Buffers b;
   std::memcpy(b.config + cfg::UNIT_SERIAL, "AB12\0junk", 9);
-  EXPECT_EQ(line_of(email_get_kx7_ser_num, b.config), "    Serial Number:  AB12\n");
+  EXPECT_EQ(line_of(email_get_kx7_ser_num, b), "    Serial Number:  AB12\n");
   std::memset(b.config + cfg::UNIT_SERIAL, 'S', cfg::UNIT_SERIAL_LEN);
   b.config[cfg::UNIT_SERIAL + cfg::UNIT_SERIAL_LEN] = 'X';  // the next field is not part of it
-  EXPECT_EQ(line_of(email_get_kx7_ser_num, b.config), "    Serial Number:  SSSSSSSSSSSSSSSS\n");
+  EXPECT_EQ(line_of(email_get_kx7_ser_num, b), "    Serial Number:  SSSSSSSSSSSSSSSS\n");
 
   b.config[cfg::FW_UPGRADE] = 0x34;
   b.config[cfg::FW_UPGRADE + 1] = 0x12;
   b.config[cfg::FPGA_BASE] = 0x05;
   b.config[cfg::FPGA_BASE + 1] = 0x10;
-  EXPECT_EQ(line_of(email_get_kx7_firm_rev, b.config), "    Firmware Revision:  1.23.4 / 1.00.5\n");
+  EXPECT_EQ(line_of(email_get_kx7_firm_rev, b), "    Firmware Revision:  1.23.4 / 1.00.5\n");
   b.config[cfg::FW_UPGRADE] = 0;
   b.config[cfg::FW_UPGRADE + 1] = 0;
   b.config[cfg::FW_BASE] = 0x02;
   b.config[cfg::FW_BASE + 1] = 0x00;
-  EXPECT_EQ(line_of(email_get_kx7_firm_rev, b.config), "    Firmware Revision:  0.00.2 / 1.00.5\n");
+  EXPECT_EQ(line_of(email_get_kx7_firm_rev, b), "    Firmware Revision:  0.00.2 / 1.00.5\n");
   b.config[cfg::FW_BASE] = 0;
   b.config[cfg::FPGA_BASE] = 0;
   b.config[cfg::FPGA_BASE + 1] = 0;
-  EXPECT_EQ(line_of(email_get_kx7_firm_rev, b.config), "    Firmware Revision:  None / None\n");
+  EXPECT_EQ(line_of(email_get_kx7_firm_rev, b), "    Firmware Revision:  None / None\n");
 }
 
 TEST(EmailReportLines, ChannelModelsArePairSwapped) {
@@ -92,9 +95,9 @@ TEST(EmailReportLines, ChannelModelsArePairSwapped) {
   std::memset(b.array + arr::CH2_BLOCK + chb::MODEL, 'Z', chb::MODEL_LEN);
   b.array[arr::CH2_BLOCK + chb::SERIAL] = 'Q';  // the serial number right behind is not shown
   char line[EMAIL_LINE_SIZE];
-  email_get_ch_model(b.array, 1, line);
+  email_get_ch_model(decode_unit_state(&b.rec), 1, line);
   EXPECT_EQ(std::string(line), "    Channel 1:  Heol" + std::string(36, ' ') + "\n");
-  email_get_ch_model(b.array, 2, line);
+  email_get_ch_model(decode_unit_state(&b.rec), 2, line);
   EXPECT_EQ(std::string(line), "    Channel 2:  " + std::string(40, 'Z') + "\n");
 }
 

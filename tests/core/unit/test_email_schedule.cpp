@@ -6,8 +6,9 @@
 #include <ctime>
 
 #include "calendar.h"
-#include "email-schedule.h"
+#include "mail/email-schedule.h"
 #include "scoped.h"
+#include "internal/email-schedule.h"
 
 namespace kx7 {
 namespace {

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <string>
 
-#include "email-report.h"
-#include "email-send.h"
-#include "email-smtp-settings.h"
+#include "mail/email-report.h"
+#include "mail/email-send.h"
+#include "internal/email-smtp-settings.h"
 #include "home.h"
 #include "loopback.h"
 #include "text.h"

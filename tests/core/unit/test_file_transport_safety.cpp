@@ -10,7 +10,7 @@
 #include <string>
 
 #include "home.h"
-#include "kx7.h"
+#include "link/kx7.h"
 #include "record.h"
 #include "text.h"
 

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "flash-hex.h"
+#include "firmware/flash-hex.h"
 #include "hex_files.h"
 #include "scoped.h"
+#include "internal/flash-hex.h"
 
 namespace kx7 {
 namespace {

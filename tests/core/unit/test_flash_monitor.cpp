@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "flash-monitor.h"
-#include "general-functions.h"
+#include "firmware/flash-monitor.h"
+#include "base/clock.h"
 #include "home.h"
 #include "stand_ins.h"
 #include "text.h"

@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "ftp-functions.h"
+#include "firmware/ftp-functions.h"
+#include "internal/ftp-functions.h"
 
 namespace kx7 {
 namespace {

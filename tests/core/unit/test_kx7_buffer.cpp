@@ -3,7 +3,8 @@
 #include <array>
 #include <cstdlib>
 
-#include "kx7.h"
+#include "link/kx7.h"
+#include "internal/kx7-internal.h"
 
 namespace kx7 {
 namespace {

@@ -1,7 +1,7 @@
 // Mailing a log file: every result of send_log_email that comes before or
 // instead of a delivery, and the message it hands the sending path. What a
 // real server receives is tested end to end (tests/e2e/test_email_screens.py).
-#include "log-mail.h"
+#include "mail/log-mail.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,10 +15,11 @@
 #include <functional>
 #include <string>
 
-#include "email-message.h"
-#include "email-send.h"
+#include "internal/email-message.h"
+#include "mail/email-send.h"
 #include "home.h"
 #include "loopback.h"
+#include "internal/log-mail.h"
 
 namespace kx7 {
 namespace {

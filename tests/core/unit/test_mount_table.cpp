@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "mount-table.h"
+#include "internal/mount-table.h"
 
 namespace kx7 {
 namespace {

@@ -4,9 +4,10 @@
 
 #include <string>
 
-#include "kx7.h"
+#include "link/kx7.h"
 #include "home.h"
 #include "sim_process.h"
+#include "internal/kx7-internal.h"
 
 namespace kx7 {
 namespace {

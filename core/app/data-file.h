@@ -1,0 +1,37 @@
+// Opening and replacing files in the data directory. A planted symbolic
+// link, FIFO or device at one of its names must never block a program or
+// redirect what it writes, and a full disk must never leave a file half
+// written: every program goes through here for these files.
+#pragma once
+
+#include <string>
+
+#include "base/unique-fd.h"
+
+namespace kx7 {
+
+// Writes all of text, resuming after signals and partial writes; false on
+// an error (errno set).
+bool write_all_fd(int fd, const std::string &text);
+
+// Opens path (flags as for open(2); O_NOFOLLOW, O_NONBLOCK and O_CLOEXEC are
+// added) and keeps the descriptor only for a regular file; the descriptor is
+// blocking again when returned. Otherwise an invalid descriptor, with errno
+// set (ELOOP for a link, EINVAL for anything else that is not a regular file).
+unique_fd open_data_file(const std::string &path, int flags, int mode = 0644);
+
+// Reads a whole regular file of at most max_bytes into text; false when it
+// cannot be opened as one or is larger.
+bool read_data_file(const std::string &path, std::string &text, size_t max_bytes);
+
+// Replaces path with content: a temporary file beside it is written, forced
+// to disk and renamed over it, so readers see the old or the new file whole.
+// A symbolic link at path is replaced, never followed. 0 or -1 (errno set).
+int replace_data_file(const std::string &path, const std::string &content, int mode = 0644);
+
+// 0 only when the path does not exist; 1 otherwise.
+int check_file_exist(const char *path);
+// Creates the directory (0755); 0 when created or already a directory, else -1.
+int check_dir(const char *path);
+
+}  // namespace kx7

@@ -1,0 +1,163 @@
+// The exchange lock: one program at a time talks to a unit, whatever HOME
+// each runs with, so that none takes another's reply.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "internal/kx7-internal.h"
+#include "app/paths.h"
+
+namespace kx7 {
+
+namespace {
+constexpr const char *SOURCE = "send_command_kx7";
+constexpr mode_t LOCK_FILE_MODE = 0600;
+
+int wait_bound_ms = EXCHANGE_LOCK_WAIT_MS;
+bool unusable_logged = false;  // an unusable lock file is said once per run
+thread_local std::string held_path;  // the unit path this thread holds the lock of
+
+// The wait for the lock blocks in flock(2). A one-shot timer ends it at the
+// bound by sending this thread a signal whose handler does nothing, set
+// without SA_RESTART so that flock returns EINTR. No program here uses this
+// signal; the handler and the thread's mask are put back after the wait.
+int wait_signal() { return SIGRTMIN + 3; }
+
+void on_wait_signal(int) {}
+
+class wait_timer {
+ public:
+  explicit wait_timer(std::chrono::milliseconds bound) {
+    struct sigaction action{};
+    action.sa_handler = on_wait_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(wait_signal(), &action, &old_action_);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, wait_signal());
+    pthread_sigmask(SIG_UNBLOCK, &unblock, &old_mask_);
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = wait_signal();
+    event._sigev_un._tid = gettid();
+    created_ = timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
+    if (!created_) return;
+    itimerspec when{};
+    when.it_value.tv_sec = static_cast<time_t>(bound.count() / 1000);
+    when.it_value.tv_nsec = static_cast<long>(bound.count() % 1000) * 1000000L;
+    if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
+    armed_ = timer_settime(timer_, 0, &when, nullptr) == 0;
+  }
+  ~wait_timer() {
+    // In this order: a signal raised before the delete is taken by the
+    // handler on the way out of timer_delete, while it is still unblocked.
+    if (created_) timer_delete(timer_);
+    pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+    sigaction(wait_signal(), &old_action_, nullptr);
+  }
+  wait_timer(const wait_timer &) = delete;
+  wait_timer &operator=(const wait_timer &) = delete;
+  bool armed() const { return armed_; }
+
+ private:
+  timer_t timer_{};
+  bool created_ = false;
+  bool armed_ = false;
+  struct sigaction old_action_{};
+  sigset_t old_mask_{};
+};
+
+enum class taken { yes, timed_out, failed };
+
+// On taken::failed, err holds the reason.
+taken take_within(int fd, std::chrono::milliseconds bound, int &err) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return taken::yes;
+  err = errno;
+  if (err != EWOULDBLOCK) return taken::failed;
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  const wait_timer timer(bound);
+  if (!timer.armed()) {
+    err = errno;
+    return taken::failed;
+  }
+  for (;;) {
+    if (flock(fd, LOCK_EX) == 0) return taken::yes;
+    err = errno;
+    if (err != EINTR) return taken::failed;
+    // Another signal's handler may end the wait early too: wait on.
+    if (std::chrono::steady_clock::now() >= deadline) return taken::timed_out;
+  }
+}
+
+void log_unusable(const std::string &name, const char *why) {
+  if (unusable_logged) return;
+  unusable_logged = true;
+  log_device_error(SOURCE, "exchange lock %s: %s; exchanges go on without it", name.c_str(), why);
+}
+
+// The lock file, when it is one this program may rely on: a regular file
+// of this user. A link planted at the name is not followed.
+unique_fd open_lock_file(const std::string &name) {
+  unique_fd fd(open(name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, LOCK_FILE_MODE));
+  if (!fd.valid()) {
+    log_unusable(name, std::strerror(errno));
+    return fd;
+  }
+  struct stat st{};
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+    log_unusable(name, "not a regular file of this user");
+    fd.reset();
+  }
+  return fd;
+}
+}  // namespace
+
+void set_exchange_lock_wait_ms(int ms) { wait_bound_ms = ms > 0 ? ms : 0; }
+
+exchange_lock::exchange_lock(const char *unit_path) {
+  if (!held_path.empty() && held_path == unit_path) {
+    ok_ = true;  // this thread holds it already
+    return;
+  }
+  const std::string name = exchange_lock_path(unit_path);
+  fd_ = open_lock_file(name);
+  if (!fd_.valid()) {
+    ok_ = true;
+    return;
+  }
+  int err = 0;
+  switch (take_within(fd_.get(), std::chrono::milliseconds(wait_bound_ms), err)) {
+    case taken::yes:
+      ok_ = true;
+      owner_ = true;
+      outer_path_ = held_path;
+      held_path = unit_path;
+      return;
+    case taken::timed_out:
+      log_device_error(SOURCE, "%s is in use by another program: its lock %s was not free within %d ms",
+                       unit_path, name.c_str(), wait_bound_ms);
+      fd_.reset();
+      return;
+    case taken::failed:
+      log_unusable(name, std::strerror(err));
+      fd_.reset();
+      ok_ = true;
+      return;
+  }
+}
+
+exchange_lock::~exchange_lock() {
+  if (owner_) held_path = outer_path_;
+  // Closing the file's only descriptor releases the lock.
+}
+
+}  // namespace kx7

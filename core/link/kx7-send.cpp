@@ -1,0 +1,65 @@
+// The retry loop over the two transports.
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "base/clock.h"
+#include "internal/kx7-internal.h"
+#include "app/app-log.h"
+
+namespace kx7 {
+
+char error_message[ERROR_MESSAGE_SIZE];
+
+namespace {
+int device_error_logging = 1;
+bool quiet = false;           // discovery is probing volumes
+bool silence_logged = false;  // this spell of silence is in the log already
+}  // namespace
+
+void set_device_error_logging(int on) { device_error_logging = on != 0; }
+
+quiet_unanswered::quiet_unanswered() : was_(quiet) { quiet = true; }
+quiet_unanswered::~quiet_unanswered() { quiet = was_; }
+
+void log_device_error(const char *source, const char *fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(error_message, sizeof error_message, fmt, args);
+  va_end(args);
+  if (device_error_logging) write_kx7_app_log(source, error_message);
+}
+
+int send_command_kx7(_kx7info *info, unsigned char *buf) {
+  if (info->transport != TRANSPORT_FILE && info->transport != TRANSPORT_SERIAL) return -1;
+  // Another program's exchange with this unit, retries included, ends
+  // before this one begins: on the one command file or serial line each
+  // would otherwise take the other's reply.
+  const exchange_lock lock(info->path);
+  if (!lock.ok()) return -1;
+  // Each attempt sends the request as built, not the unanswered reply that
+  // the previous attempt left in buf.
+  unsigned char request[CMD_BUFF_SIZE];
+  std::memcpy(request, buf, sizeof request);
+  for (int attempt = 0; attempt < SEND_ATTEMPTS; ++attempt) {
+    if (attempt > 0) std::memcpy(buf, request, sizeof request);
+    const int result = info->transport == TRANSPORT_FILE ? send_command_kx7_file(info, buf)
+                                                         : send_command_kx7_serial_port(info, buf);
+    if (result != KX7_BUSY) {
+      silence_logged = false;
+      return result;
+    }
+    sleep_ms(RETRY_PAUSE_MS);
+  }
+  // One line for a spell of silence, however many exchanges it lasts.
+  if (!quiet && !silence_logged) {
+    log_device_error("send_command_kx7", "no answer from %s after %d tries (command %d, sub-command %d)",
+                     info->path, SEND_ATTEMPTS, request[hdr::CMD], request[hdr::SUB]);
+    silence_logged = true;
+  }
+  return KX7_BUSY;
+}
+
+}  // namespace kx7

@@ -1,0 +1,353 @@
+#include "mail/email-send.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "../../smtp/smtp.h"
+#include "app/app-config.h"
+#include "app/data-file.h"
+#include "internal/email-message.h"
+#include "internal/email-smtp-settings.h"
+#include "base/clock.h"
+#include "app/app-log.h"
+
+namespace kx7 {
+
+namespace {
+
+constexpr int SMTP_PORT = 25;
+constexpr int SMTP_LIMIT_SECONDS = 60;
+// The SMTP layer caps a message at 300 s; the child gets a little more to
+// load and report before it is killed.
+constexpr int CHILD_LIMIT_MS = 330 * 1000;
+constexpr int ADDRESS_MAX = 254;
+constexpr int REPORT_FD = 3;
+
+std::string last_error;
+std::string last_logged;
+bool log_once = false;
+
+// What the child reports: its failure texts and the result.
+struct delivery {
+  int result = EMAIL_CONNECT_FAILED;
+  std::vector<std::string> errors;
+};
+
+struct mail_job {
+  std::string server;
+  std::string from;
+  std::string message;  // as it goes on the wire
+  std::vector<std::string> rcpt;
+  _smtp_settings settings;
+  std::string settings_name;
+};
+
+void note_error(delivery *d, std::string text) { d->errors.push_back(std::move(text)); }
+
+void log_failures(const delivery &d) {
+  last_error.clear();
+  for (const std::string &text : d.errors) {
+    if (!last_error.empty()) last_error += "; ";
+    last_error += text;
+    if (log_once && text == last_logged) continue;
+    write_kx7_app_log(EMAIL_ERROR_SOURCE, text.c_str());
+    last_logged = text;
+  }
+  if (d.result == EMAIL_SENT && d.errors.empty()) last_logged.clear();
+}
+
+// ---- the child ----------------------------------------------------------
+
+void report_line(char kind, const char *text) {
+  std::string line(1, kind);
+  line += ' ';
+  for (const char *p = text; *p != '\0'; ++p) line += (static_cast<unsigned char>(*p) < 0x20) ? ' ' : *p;
+  line += '\n';
+  write_all_fd(REPORT_FD, line);
+}
+
+// The layer's calls, looked up by name in the loaded library.
+struct smtp_calls {
+  decltype(&smtp_init) init;
+  decltype(&smtp_set_security) set_security;
+  decltype(&smtp_connect) connect;
+  decltype(&smtp_send_msg) send_msg;
+  decltype(&smtp_close) close;
+  decltype(&smtp_cleanup) cleanup;
+  decltype(&err_str_error) error;
+};
+
+template <typename F>
+bool find_call(void *lib, const char *name, F *fn) {
+  *fn = reinterpret_cast<F>(dlsym(lib, name));
+  return *fn != nullptr;
+}
+
+// The layer sits beside the core (in the build tree and installed alike);
+// the library path is the fallback.
+void *open_layer() {
+  Dl_info self{};
+  if (dladdr(reinterpret_cast<void *>(&send_email_general), &self) != 0 && self.dli_fname != nullptr) {
+    std::string path = self.dli_fname;
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos) {
+      path = path.substr(0, slash + 1) + SMTP_LIBRARY_NAME;
+      if (void *lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return lib;
+    }
+  }
+  return dlopen(SMTP_LIBRARY_NAME, RTLD_NOW | RTLD_LOCAL);
+}
+
+bool load_layer(smtp_calls *calls) {
+  void *lib = open_layer();
+  if (lib == nullptr) {
+    const char *why = dlerror();
+    report_line('E', (std::string("cannot load the SMTP layer: ") + (why != nullptr ? why : "")).c_str());
+    return false;
+  }
+  const bool found = find_call(lib, "smtp_init", &calls->init) &&
+                     find_call(lib, "smtp_set_security", &calls->set_security) &&
+                     find_call(lib, "smtp_connect", &calls->connect) &&
+                     find_call(lib, "smtp_send_msg", &calls->send_msg) &&
+                     find_call(lib, "smtp_close", &calls->close) && find_call(lib, "smtp_cleanup", &calls->cleanup) &&
+                     find_call(lib, "err_str_error", &calls->error);
+  if (!found) report_line('E', "the SMTP layer lacks one of its calls");
+  return found;
+}
+
+// init, connect, send, close, cleanup: the result as send_email_general
+// returns it, each failure reported as it happens.
+int run_smtp(const smtp_calls &smtp, const mail_job &job) {
+  smtp_conn conn;
+  smtp.init(&conn, job.server.c_str(), job.from.c_str(), job.server.c_str(), SMTP_PORT, SMTP_LIMIT_SECONDS);
+  const smtp_security security = {job.settings.user, job.settings.password, job.settings.ca_file,
+                                  job.settings.verify, job.settings_name.c_str()};
+  smtp.set_security(&conn, &security);
+  int result = EMAIL_SENT;
+  std::vector<const char *> rcpt;
+  for (const std::string &r : job.rcpt) rcpt.push_back(r.c_str());
+  rcpt.push_back(nullptr);
+  if (smtp.connect(&conn) == -1) {
+    report_line('E', smtp.error());
+    result = EMAIL_CONNECT_FAILED;
+  } else if (smtp.send_msg(&conn, job.message.c_str(), rcpt.data()) == -1) {
+    report_line('E', smtp.error());
+    result = EMAIL_SEND_FAILED;
+  } else if (smtp.close(&conn) == -1) {
+    report_line('E', smtp.error());  // the message went through all the same
+  }
+  smtp.cleanup(&conn);
+  return result;
+}
+
+[[noreturn]] void child_main(const mail_job &job, int report_fd) {
+  signal(SIGPIPE, SIG_IGN);  // a server that hangs up is an error, not a death
+  if (report_fd != REPORT_FD) {
+    dup2(report_fd, REPORT_FD);
+    close(report_fd);
+  }
+  // Nothing of the caller's stays open here: a lock the caller holds (the
+  // monitor's) must end with the caller, not with a mail in progress.
+  if (close_range(REPORT_FD + 1, ~0U, 0) != 0) {
+    const long max = sysconf(_SC_OPEN_MAX);
+    for (int fd = REPORT_FD + 1; fd < max; ++fd) close(fd);
+  }
+  smtp_calls smtp{};
+  const int result = load_layer(&smtp) ? run_smtp(smtp, job) : EMAIL_CONNECT_FAILED;
+  char line[16];
+  std::snprintf(line, sizeof line, "%d", result);
+  report_line('R', line);
+  _exit(0);
+}
+
+// ---- the caller's side -------------------------------------------------
+
+// Everything the child writes until it closes the pipe or runs out of time;
+// false on time-out.
+bool read_report(int fd, std::string *text) {
+  const long long deadline = monotonic_ms() + CHILD_LIMIT_MS;
+  char buf[2048];
+  for (;;) {
+    const long long left = deadline - monotonic_ms();
+    if (left <= 0) return false;
+    struct pollfd p = {fd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) return false;
+    if (ready < 0) return true;  // poll itself failed: take what came
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return true;
+    text->append(buf, static_cast<size_t>(n));
+  }
+}
+
+void parse_report(const std::string &text, delivery *d) {
+  bool finished = false;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) break;  // a line cut short by a crash
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.size() < 2) continue;
+    if (line[0] == 'E') note_error(d, line.substr(2));
+    if (line[0] == 'R') {
+      d->result = std::atoi(line.c_str() + 2);
+      finished = true;
+    }
+  }
+  if (!finished) {
+    d->result = EMAIL_CONNECT_FAILED;
+    note_error(d, "the mail sender ended without a result");
+  }
+}
+
+void wait_child(pid_t pid, bool kill_it) {
+  if (kill_it) kill(pid, SIGKILL);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+delivery deliver(const mail_job &job) {
+  delivery d;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    note_error(&d, std::string("cannot start the mail sender: ") + std::strerror(errno));
+    return d;
+  }
+  std::fflush(nullptr);  // nothing buffered is written twice
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    child_main(job, fds[1]);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    note_error(&d, std::string("cannot start the mail sender: ") + std::strerror(errno));
+    return d;
+  }
+  std::string text;
+  const bool in_time = read_report(fds[0], &text);
+  close(fds[0]);
+  wait_child(pid, !in_time);
+  parse_report(text, &d);
+  if (!in_time) note_error(&d, "the mail sender took too long and was stopped");
+  return d;
+}
+
+// The checks made before any connection; false with the reason noted.
+bool accept_request(const char *from, const char *const *rcpt, const char *message, mail_job *job, delivery *d) {
+  if (rcpt == nullptr || rcpt[0] == nullptr || rcpt[0][0] == '\0') {
+    note_error(d, "no recipient address is set; nothing was sent");
+    return false;
+  }
+  job->from = (from != nullptr && from[0] != '\0') ? from : default_sender();
+  std::string why = check_mail_address(job->from.c_str());
+  if (!why.empty()) {
+    note_error(d, "refused sender address: " + why + "; nothing was sent");
+    return false;
+  }
+  for (const char *const *r = rcpt; *r != nullptr; ++r) {
+    why = check_mail_address(*r);
+    if (!why.empty()) {
+      note_error(d, "refused recipient address: " + why + "; nothing was sent");
+      return false;
+    }
+    job->rcpt.emplace_back(*r);
+  }
+  mail_parts parts;
+  if (message == nullptr || !split_message(message, &parts, &why)) {
+    note_error(d, "refused message: " + (message == nullptr ? std::string("none given") : why) +
+                      "; nothing was sent");
+    return false;
+  }
+  why = check_mail_address(parts.to.c_str());
+  if (!why.empty()) {
+    note_error(d, "refused To: line: " + why + "; nothing was sent");
+    return false;
+  }
+  job->message = compose_mail(parts, job->from, time(nullptr), make_message_id(mail_host_name()));
+  return true;
+}
+
+// A text shown in the log: quoted, cut and with control characters made
+// visible.
+std::string shown(const char *text) {
+  std::string out = "\"";
+  for (const char *p = text; *p != '\0' && out.size() < 200; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += *p;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+std::string default_sender() { return "root@" + mail_host_name(); }
+
+std::string default_email_subject() { return std::string(PRODUCT_NAME) + " status on " + mail_host_name(); }
+
+std::string check_mail_address(const char *address) {
+  if (address == nullptr || address[0] == '\0') return "the address is empty";
+  const size_t len = strnlen(address, ADDRESS_MAX + 1);
+  if (len > static_cast<size_t>(ADDRESS_MAX)) return shown(address) + " is longer than 254 bytes";
+  for (size_t i = 0; i < len; ++i) {
+    const unsigned char c = static_cast<unsigned char>(address[i]);
+    if (c < 0x20 || c == 0x7f) return shown(address) + " holds a control character";
+    if (c == '<' || c == '>') return shown(address) + " holds '<' or '>'";
+    if (c == ' ') return shown(address) + " holds a blank";
+  }
+  return "";
+}
+
+int send_email_general(const char *from, const char *smtp_host, const char *message, const char *const *rcpt) {
+  mail_job job;
+  delivery d;
+  if (!accept_request(from, rcpt, message, &job, &d)) {
+    d.result = EMAIL_SEND_FAILED;
+    log_failures(d);
+    return d.result;
+  }
+  job.server = smtp_host != nullptr ? smtp_host : "";
+  job.settings_name = smtp_settings_path();
+  std::string why;
+  if (load_smtp_settings(&job.settings, &why) != 0) {
+    note_error(&d, "SMTP settings not used: " + why + "; nothing was sent");
+    log_failures(d);
+    return d.result;
+  }
+  d = deliver(job);
+  explicit_bzero(job.settings.password, sizeof job.settings.password);
+  log_failures(d);
+  return d.result;
+}
+
+const char *last_email_error() { return last_error.c_str(); }
+
+void set_email_error_once(int on) {
+  log_once = on != 0;
+  last_logged.clear();
+}
+
+}  // namespace kx7

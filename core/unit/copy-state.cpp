@@ -1,0 +1,77 @@
+#include "unit/copy-state.h"
+
+#include "link/bytes.h"
+#include "unit/field-map.h"
+#include "unit/measures.h"
+
+namespace kx7 {
+
+copy_end classify_copy_end(const _kx7info *info, bool stopped_by_user) {
+  const int status = info->array_buff[arr::ARRAY_STATUS];
+  if (status == astat::REBUILD_IN_PROGRESS) return copy_end::running;
+  if (status != astat::IDLE && status != astat::REBUILD_COMPLETED) return copy_end::other_status;
+  if (info->array_buff[arr::FAILURE_MARK] == arr::DRIVE_FAILED_MARK) {
+    if (!channel_present(info, 1)) return copy_end::ch1_failed;
+    if (!channel_present(info, 2)) return copy_end::ch2_failed;
+    return copy_end::failed_unnamed;
+  }
+  if (stopped_by_user) return copy_end::stopped_by_user;
+  if (info->array_buff[arr::DATA_IDENTICAL] == 1) return copy_end::completed;
+  return copy_end::ended_silently;
+}
+
+copy_time_left get_copy_time_left(uint64_t done, uint64_t total, int32_t elapsed) {
+  copy_time_left left{};
+  if (done == 0 || elapsed <= 0) {
+    left.calculating = true;
+    return left;
+  }
+  const uint64_t product = total * static_cast<uint64_t>(elapsed);
+  const float quotient = static_cast<float>(product) / static_cast<float>(done);
+  // A quotient beyond 32 bits cannot be converted; it means "very long".
+  const int32_t estimate = quotient >= 2147483647.0f ? INT32_MAX : static_cast<int32_t>(quotient);
+  left.remaining = estimate - elapsed;
+  left.hours = left.remaining / 3600;
+  left.minutes = (left.remaining % 3600) / 60;
+  return left;
+}
+
+int get_copy_percent_done(uint64_t done, uint64_t total) {
+  if (total == 0) return 0;
+  // A unit reporting more done than total is clamped rather than shown as
+  // (or exited with) a nonsense percentage.
+  if (done >= total) return 100;
+  const float percent = static_cast<float>(done) / static_cast<float>(total) * 100.0f;
+  if (percent <= 0.0f) return 0;
+  return percent >= 100.0f ? 100 : static_cast<int>(percent);
+}
+
+uint64_t get_sectors_done(const _kx7info *info) {
+  return info != nullptr ? get_le64(info->reply_header + reply::SECTORS_DONE) : 0;
+}
+
+uint64_t get_sectors_total(const _kx7info *info) {
+  return info != nullptr ? get_le64(info->reply_header + reply::SECTORS_TOTAL) : 0;
+}
+
+int read_copy_percent(_kx7info *info, bool *answered) {
+  const bool read = read_buffers(info, BUFF_ARRAY) == 0;
+  if (answered != nullptr) *answered = read;
+  if (!read) return 0;
+  if (info->array_buff[arr::ARRAY_STATUS] != astat::REBUILD_IN_PROGRESS) return 0;
+  return get_copy_percent_done(get_sectors_done(info), get_sectors_total(info));
+}
+
+double get_tot_gigs_to_copy(const _kx7info *info, int percent) {
+  const float gigs = sectors_to_gigs(get_le64(info->array_buff + arr::CAPACITY));
+  return static_cast<double>(gigs * (static_cast<float>(percent) / 100.0f));
+}
+
+bool channel_present(const _kx7info *info, int channel) {
+  const int offset = get_ch_offset_from_channel_num(channel);
+  if (info == nullptr || offset < 0) return false;
+  const unsigned char *block = info->array_buff + offset;
+  return block[chb::PRESENT] != 0 && block[chb::FAILED] != chb::FAILED_CODE;
+}
+
+}  // namespace kx7

@@ -1,0 +1,188 @@
+// The decoded unit state against buffers built from the field map.
+#include "unit/unit-state.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "link/bytes.h"
+#include "record.h"
+#include "unit/field-map.h"
+
+namespace kx7 {
+namespace {
+
+// A record whose buffers show a healthy mirror of two drives, copying from
+// channel 1; each case changes what it is about.
+class UnitState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rec = test::blank_record();
+    put_drive(1, "HDX-500A SATA 7200", "SN-ONE", 976773168);
+    put_drive(2, "Zentra ZS500", "SN2", 1953525168);
+    a()[arr::ARRAY_TYPE] = 10;
+    a()[arr::MIRROR_MODE] = 1;
+    a()[arr::DATA_IDENTICAL] = 1;
+  }
+  unsigned char *a() { return rec->array_buff; }
+  unsigned char *c() { return rec->config_buff; }
+  unsigned char *block(int channel) { return a() + get_ch_offset_from_channel_num(channel); }
+  // Drive text is stored blank-padded with the characters of each pair swapped.
+  void put_swapped(unsigned char *at, int len, const std::string &text) {
+    std::memset(at, ' ', static_cast<size_t>(len));
+    std::memcpy(at, text.data(), text.size());
+    for (int i = 0; i + 1 < len; i += 2) std::swap(at[i], at[i + 1]);
+  }
+  void put_drive(int channel, const std::string &model, const std::string &serial, uint64_t sectors) {
+    unsigned char *b = block(channel);
+    b[chb::PRESENT] = 1;
+    put_swapped(b + chb::MODEL, chb::MODEL_LEN, model);
+    put_swapped(b + chb::SERIAL, chb::SERIAL_LEN, serial);
+    put_le64(b + chb::SECTORS, sectors);
+  }
+  unit_state decoded() const { return decode_unit_state(rec.get()); }
+  std::unique_ptr<_kx7info> rec;
+};
+
+TEST_F(UnitState, HealthyMirror) {
+  const unit_state s = decoded();
+  EXPECT_TRUE(s.intact());
+  EXPECT_EQ(s.array_type, "RAID-1");
+  EXPECT_EQ(s.mirror_status, "DATA IS IDENTICAL");
+  EXPECT_FALSE(s.copy_running);
+  EXPECT_EQ(s.copy_percent, 0);
+  const channel_view &ch1 = s.channel(1);
+  EXPECT_EQ(ch1.state, channel_state::ok);
+  EXPECT_EQ(ch1.model, "HDX-500A SATA 7200") << "trailing blanks dropped";
+  EXPECT_EQ(ch1.serial, "SN-ONE");
+  EXPECT_EQ(ch1.capacity_text, "500.1");
+  EXPECT_EQ(s.channel(2).capacity_text, "1000.2");
+}
+
+// The mirror bytes and the channel blocks together decide "intact": a
+// failed or missing drive is never intact whatever the mirror bytes say.
+TEST_F(UnitState, MirrorAndChannelStates) {
+  const struct {
+    const char *name;
+    unsigned char mode, identical, ch2_present, ch2_failed;
+    int mirror_index;
+    channel_state ch2;
+    bool intact;
+  } cases[] = {
+      {"identical", 1, 1, 1, 0, 2, channel_state::ok, true},
+      {"not identical", 1, 0, 1, 0, 1, channel_state::ok, false},
+      {"not in mirror mode", 0, 1, 1, 0, 0, channel_state::ok, false},
+      {"drive failed", 1, 1, 1, chb::FAILED_CODE, 2, channel_state::failed, false},
+      {"failed, block byte 0 cleared too", 1, 1, 0, chb::FAILED_CODE, 2, channel_state::failed, false},
+      {"no drive", 1, 1, 0, 0, 2, channel_state::absent, false},
+      {"other byte 1 values are no failure", 1, 1, 1, 8, 2, channel_state::ok, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    a()[arr::MIRROR_MODE] = c.mode;
+    a()[arr::DATA_IDENTICAL] = c.identical;
+    block(2)[chb::PRESENT] = c.ch2_present;
+    block(2)[chb::FAILED] = c.ch2_failed;
+    const unit_state s = decoded();
+    EXPECT_EQ(s.mirror_index, c.mirror_index);
+    EXPECT_EQ(s.channel(2).state, c.ch2);
+    EXPECT_EQ(s.channel(2).present(), c.ch2 == channel_state::ok);
+    EXPECT_EQ(s.intact(), c.intact);
+    EXPECT_EQ(s.channel(1).state, channel_state::ok);
+  }
+}
+
+// Status 1 is a running copy with its share from the reply header; 7 is
+// pending; anything else is neither.
+TEST_F(UnitState, CopyStates) {
+  put_le64(rec->reply_header + reply::SECTORS_DONE, 250);
+  put_le64(rec->reply_header + reply::SECTORS_TOTAL, 1000);
+  const struct {
+    unsigned char status;
+    bool running, pending;
+    int percent;
+    const char *text;
+  } cases[] = {
+      {0, false, false, 0, "IDLE"},
+      {1, true, false, 25, "REBUILD IN PROGRESS"},
+      {7, false, true, 0, "REBUILD IS PENDING"},
+      {9, false, false, 0, "REBUILD PAUSED BY USER"},
+      {12, false, false, 0, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(int(c.status));
+    a()[arr::ARRAY_STATUS] = c.status;
+    const unit_state s = decoded();
+    EXPECT_EQ(s.copy_running, c.running);
+    EXPECT_EQ(s.copy_pending, c.pending);
+    EXPECT_EQ(s.copy_percent, c.percent);
+    EXPECT_EQ(s.array_status, c.text);
+    EXPECT_EQ(s.sectors_done, 250u);
+    EXPECT_EQ(s.sectors_total, 1000u);
+  }
+}
+
+// Byte 5 names the copy source: 1 is channel 2, every other value channel
+// 1, and the channels' modes agree with the direction.
+TEST_F(UnitState, CopyDirectionForEveryActiveChannelValue) {
+  for (const unsigned char value : {0, 1, 2, 5, 255}) {
+    SCOPED_TRACE(int(value));
+    a()[arr::ACTIVE_CHANNEL] = value;
+    const unit_state s = decoded();
+    const int source = value == 1 ? 2 : 1;
+    EXPECT_EQ(s.source_channel, source);
+    EXPECT_EQ(s.target_channel, 3 - source);
+    EXPECT_EQ(s.channel(source).mode, "R/W");
+    EXPECT_EQ(s.channel(3 - source).mode, "W/O");
+  }
+}
+
+TEST_F(UnitState, DriveTextIsCutAtAZeroByteAndTrimmed) {
+  unsigned char *model = block(1) + chb::MODEL;
+  put_swapped(model, chb::MODEL_LEN, "ABCD  EF");
+  EXPECT_EQ(decoded().channel(1).model, "ABCD  EF") << "inner blanks stay";
+  model[4] = 0;  // after unswapping, character 5 is a zero byte
+  EXPECT_EQ(decoded().channel(1).model, "ABCD") << "a zero byte ends the text";
+  put_swapped(model, chb::MODEL_LEN, "");
+  EXPECT_EQ(decoded().channel(1).model, "");
+}
+
+TEST_F(UnitState, CapacitiesAndErrorCounts) {
+  const struct {
+    uint64_t sectors;
+    const char *text;
+  } sizes[] = // single precision, as every screen computes it
+      {{0, "0.0"}, {976773168, "500.1"}, {1953525168, "1000.2"}, {UINT64_MAX, "9444732698624.0"}};
+  for (const auto &z : sizes) {
+    put_le64(block(1) + chb::SECTORS, z.sectors);
+    EXPECT_EQ(decoded().channel(1).capacity_text, z.text) << z.sectors;
+  }
+  block(2)[chb::ERR_COUNT1] = 200;
+  block(2)[chb::ERR_COUNT2] = 100;
+  c()[arr::CH2_BLOCK + cfg::ERR_COUNT_EXTRA] = 255;
+  EXPECT_EQ(decoded().channel(2).error_count, 555);
+  EXPECT_EQ(decoded().channel(1).error_count, 0);
+}
+
+TEST_F(UnitState, IdentityAndLevels) {
+  std::memcpy(c() + cfg::PRODUCT_TYPE, "KX7-R1 SATA   ", cfg::PRODUCT_TYPE_LEN);
+  std::memcpy(c() + cfg::UNIT_SERIAL, "00A7C31E5B90D2F4", cfg::UNIT_SERIAL_LEN);
+  c()[cfg::FW_BASE] = 0x05;
+  c()[cfg::FW_BASE + 1] = 0x01;
+  c()[cfg::FPGA_UPGRADE] = 0x34;
+  c()[cfg::FPGA_UPGRADE + 1] = 0x12;
+  c()[cfg::HOST_TYPE] = 1;
+  const unit_state s = decoded();
+  EXPECT_EQ(s.product, "KX7-R1 SATA");
+  EXPECT_EQ(s.serial, "00A7C31E5B90D2F4");
+  EXPECT_EQ(s.firmware.base, "0.10.5");
+  EXPECT_EQ(s.firmware.upgrade, "None");
+  EXPECT_EQ(s.firmware.current(), "0.10.5") << "no upgrade level: the base runs";
+  EXPECT_EQ(s.fpga.current(), "1.23.4");
+  EXPECT_EQ(s.host_type, "SATA");
+  EXPECT_EQ(s.connection, "Normal");
+}
+
+}  // namespace
+}  // namespace kx7
