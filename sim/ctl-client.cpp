@@ -65,6 +65,21 @@ bool read_reply(int fd, std::string &reply) {
 
 }  // namespace
 
+bool ctl_request(const std::string &socket_path, const std::string &line, std::string &reply) {
+  reply.clear();
+  const int fd = connect_to(socket_path);
+  if (fd < 0) {
+    reply = "cannot reach " + socket_path + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool ok = send_all(fd, line + "\n") && read_reply(fd, reply);
+  close(fd);
+  if (!ok) reply = "no reply";
+  return ok;
+}
+
+bool is_error_reply(const std::string &reply) { return reply.rfind(ERR_PREFIX, 0) == 0; }
+
 int run_ctl_client(int argc, char **argv) {
   // argv: kx7sim ctl DIR WORDS...
   if (argc < 4) {
@@ -76,21 +91,13 @@ int run_ctl_client(int argc, char **argv) {
     if (i > 3) line += ' ';
     line += argv[i];
   }
-  const SimDir dir{argv[2]};
-  const int fd = connect_to(dir.control_socket());
-  if (fd < 0) {
-    std::fprintf(stderr, "kx7sim ctl: cannot reach %s: %s\n", dir.control_socket().c_str(), std::strerror(errno));
-    return 2;
-  }
   std::string reply;
-  const bool ok = send_all(fd, line + "\n") && read_reply(fd, reply);
-  close(fd);
-  if (!ok) {
-    std::fprintf(stderr, "kx7sim ctl: no reply\n");
+  if (!ctl_request(SimDir{argv[2]}.control_socket(), line, reply)) {
+    std::fprintf(stderr, "kx7sim ctl: %s\n", reply.c_str());
     return 2;
   }
   std::fputs(reply.c_str(), stdout);
-  return reply.rfind(ERR_PREFIX, 0) == 0 ? 1 : 0;
+  return is_error_reply(reply) ? 1 : 0;
 }
 
 }  // namespace kx7::sim

@@ -2,6 +2,8 @@
 // served on a thread of its own that waits in poll(2).
 #pragma once
 
+#define FUSE_USE_VERSION 31
+
 #include <memory>
 #include <string>
 #include <thread>

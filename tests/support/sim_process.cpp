@@ -1,11 +1,8 @@
 #include "sim_process.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +16,7 @@
 #include <stdexcept>
 
 #include "text.h"
+#include "ctl-client.h"
 
 #ifndef KX7SIM_PATH
 #error "KX7SIM_PATH must name the kx7sim binary"
@@ -30,7 +28,6 @@ namespace {
 
 constexpr int START_TIMEOUT_MS = 10000;
 constexpr int STOP_TIMEOUT_MS = 10000;
-constexpr int REPLY_TIMEOUT_MS = 30000;
 constexpr int POLL_STEP_MS = 10;
 
 void sleep_ms(int ms) {
@@ -73,38 +70,10 @@ void lazy_unmount(const std::string &mount_point) {
   if (pid > 0) reap(pid, STOP_TIMEOUT_MS);
 }
 
-int connect_socket(const std::string &path) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) return -1;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0) return fd;
-  if (fd >= 0) close(fd);
-  return -1;
-}
-
-// One request, the whole reply up to the "." line (which is removed).
+// One request, the whole reply without its end line and last line end.
 std::string exchange_line(const std::string &socket_path, const std::string &line) {
-  const int fd = connect_socket(socket_path);
-  if (fd < 0) throw std::runtime_error("cannot reach kx7sim at " + socket_path);
-  const std::string request = line + "\n";
-  bool ok = send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
   std::string reply;
-  const std::string end = "\n.\n";
-  while (ok) {
-    const std::string framed = "\n" + reply;
-    if (framed.size() >= end.size() && framed.compare(framed.size() - end.size(), end.size(), end) == 0) break;
-    pollfd p = {fd, POLLIN, 0};
-    char chunk[4096];
-    ok = poll(&p, 1, REPLY_TIMEOUT_MS) > 0;
-    const ssize_t n = ok ? read(fd, chunk, sizeof chunk) : -1;
-    ok = n > 0;
-    if (ok) reply.append(chunk, static_cast<size_t>(n));
-  }
-  close(fd);
-  if (!ok) throw std::runtime_error("no reply from kx7sim to: " + line);
-  reply.resize(reply.size() - 2);  // ".\n"
+  if (!sim::ctl_request(socket_path, line, reply)) throw std::runtime_error("kx7sim " + line + ": " + reply);
   if (!reply.empty() && reply.back() == '\n') reply.pop_back();
   return reply;
 }
@@ -180,7 +149,7 @@ void SimProcess::stop() {
 
 bool SimProcess::try_ctl(const std::string &line, std::string &reply) {
   reply = exchange_line(dir_ + "/ctl", line);
-  return reply.rfind("ERR", 0) != 0;
+  return !sim::is_error_reply(reply);
 }
 
 std::string SimProcess::ctl(const std::string &line) {
