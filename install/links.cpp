@@ -68,11 +68,7 @@ bool place_link(const std::string &link, const std::string &target, std::string 
 
 bool remove_link_to(const std::string &link, const std::string &target, std::string *why) {
   struct stat st {};
-  if (::lstat(link.c_str(), &st) != 0 && errno == ENOENT) return true;
-  if (!S_ISLNK(st.st_mode) || link_target(link) != target) {
-    *why = link + " does not point to " + target + "; it was left alone";
-    return false;
-  }
+  if (::lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || link_target(link) != target) return true;
   if (::unlink(link.c_str()) == 0) return true;
   *why = system_error("unlink " + link);
   return false;

@@ -22,6 +22,7 @@ import shutil
 import signal
 import stat
 import subprocess
+import tarfile
 import tempfile
 import time
 
@@ -111,6 +112,12 @@ def cd_tree():
 
 def cd_image():
     return os.path.join(cd_dir(), "kx7cd.iso")
+
+
+def lib_members():
+    """The library archive's members: paths under the library root."""
+    with tarfile.open(os.path.join(cd_tree(), "Linux", "lib", "kx7_app_libs.tar.bz2")) as t:
+        return t.getnames()
 
 
 def read(path):
