@@ -82,14 +82,27 @@ class ProgramStarts(unittest.TestCase):
 
     def test_help_and_version_need_nothing(self):
         version = os.environ["KX7_VERSION"]
+        programs = [os.path.normpath(os.path.join(cd_tree(), "Linux", "bin", name))
+                    for name in ("instcon", "KX7Install", "kx7launch", "uninstall", "../../autosetup")]
+        programs.append(os.path.join(os.environ["KX7_BUILD"], "gui", "KX7App"))
         with InstEnv(user="nobody") as e:
-            for name in ("instcon", "KX7Install", "kx7launch", "uninstall", "../../autosetup"):
-                program = os.path.normpath(os.path.join(cd_tree(), "Linux", "bin", name))
+            for program in programs:
                 r = e.run(program, "--version")
                 self.assertEqual((r.returncode, r.stdout), (0, "%s %s\n" % (os.path.basename(program), version)))
                 r = e.run(program, "--help")
                 self.assertEqual(r.returncode, 0)
                 self.assertTrue(r.stdout.startswith("Usage: "), r.stdout)
+
+
+    def test_graphical_program_checks_its_options_before_qt(self):
+        app = os.path.join(os.environ["KX7_BUILD"], "gui", "KX7App")
+        with InstEnv() as e:
+            r = e.run(app, "--percent")
+            self.assertEqual(r.returncode, 2)
+            self.assertIn("KX7App: unknown option --percent", r.stderr)
+            r = e.run(app, "--serialport")
+            self.assertEqual(r.returncode, 1, "--serial (first eight characters) is known; no display")
+            self.assertIn("no display found", r.stderr)
 
 
 class FromTheIsoImage(unittest.TestCase):
