@@ -74,17 +74,21 @@ def main():
             shutil.rmtree(scratch, ignore_errors=True)
         ours = statistics.median(r[0] for r in rounds) * 1e3
         base = statistics.median(r[1] for r in rounds) * 1e3
+        # Each round's two figures lie close in time: their ratio is what a
+        # busy spell of the machine disturbs least.
+        ratio = statistics.median(r[0] / r[1] for r in rounds)
         print(f"  instcon from the CD tree: {ours:.1f} ms, cp -r of the tree + tar unpack {base:.1f} ms, "
-              f"turn about ({INSTALL_ROUNDS} each): {ours / base:.2f}x (target <= {INSTALL_RATIO_TARGET:.0f}x) "
-              f"{verdict(ours <= INSTALL_RATIO_TARGET * base)}")
+              f"turn about ({INSTALL_ROUNDS} each): {ratio:.2f}x (target <= {INSTALL_RATIO_TARGET:.0f}x) "
+              f"{verdict(ratio <= INSTALL_RATIO_TARGET)}")
 
         env = dict(e.env, LD_LIBRARY_PATH=e.under_root("usr", "local", "lib"))
         rounds = [launch_round(e, env) for _ in range(LAUNCH_ROUNDS)]
         through = statistics.median(r[0] for r in rounds) * 1e3
         direct = statistics.median(r[1] for r in rounds) * 1e3
+        added = statistics.median(r[0] - r[1] for r in rounds) * 1e3
         print(f"  kx7-console --help through the launcher: {through:.2f} ms, started directly {direct:.2f} ms, "
-              f"turn about ({LAUNCH_ROUNDS} each): +{through - direct:.2f} ms (target <= {LAUNCHER_TARGET_MS:.0f} ms) "
-              f"{verdict(through - direct <= LAUNCHER_TARGET_MS)}")
+              f"turn about ({LAUNCH_ROUNDS} each): {added:+.2f} ms (target <= +{LAUNCHER_TARGET_MS:.0f} ms) "
+              f"{verdict(added <= LAUNCHER_TARGET_MS)}")
 
 
 if __name__ == "__main__":

@@ -173,7 +173,13 @@ class InstEnv:
             p.wait()
         self.procs = []
         if self.root:
+            # A detached monitor stand-in may still write its record: the
+            # directory goes once it has.
+            deadline = time.monotonic() + 5
             shutil.rmtree(self.root, ignore_errors=True)
+            while os.path.exists(self.root) and time.monotonic() < deadline:
+                time.sleep(0.1)
+                shutil.rmtree(self.root, ignore_errors=True)
             self.root = None
 
     # -- places ------------------------------------------------------------
