@@ -93,22 +93,14 @@ class IgnorePipeSignal {
   struct sigaction old_ {};
 };
 
-}  // namespace
-
-namespace {
-
-// With capture the child's input is input or /dev/null and its output is
-// collected; without, it shares this program's streams.
-RunResult run(const std::vector<std::string> &argv, const std::string *input, bool capture) {
-  RunResult r;
-  Pipe in, out, err;
-  if ((input != nullptr && !in.open()) || (capture && (!out.open() || !err.open()))) {
-    r.error = std::string("pipe: ") + std::strerror(errno);
-    return r;
-  }
+// Starts argv[0]: with capture its input is in (when there is input) or
+// /dev/null and its output goes to out and err; without, it shares this
+// program's streams. posix_spawn's result.
+int spawn(const std::vector<std::string> &argv, const Pipe &in, const Pipe &out, const Pipe &err, bool input,
+          bool capture, pid_t *pid) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (input != nullptr)
+  if (input)
     posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
   else if (capture)
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -126,10 +118,21 @@ RunResult run(const std::vector<std::string> &argv, const std::string *input, bo
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   std::fflush(nullptr);
   std::vector<char *> args = arg_pointers(argv);
-  pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+  const int rc = ::posix_spawnp(pid, args[0], &actions, &attr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
+  return rc;
+}
+
+RunResult run(const std::vector<std::string> &argv, const std::string *input, bool capture) {
+  RunResult r;
+  Pipe in, out, err;
+  if ((input != nullptr && !in.open()) || (capture && (!out.open() || !err.open()))) {
+    r.error = std::string("pipe: ") + std::strerror(errno);
+    return r;
+  }
+  pid_t pid = -1;
+  const int rc = spawn(argv, in, out, err, input != nullptr, capture, &pid);
   if (rc != 0) {
     r.error = argv[0] + ": " + std::strerror(rc);
     return r;
