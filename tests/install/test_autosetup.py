@@ -7,6 +7,7 @@ links, and the uninstaller takes them away again."""
 import os
 import shutil
 import subprocess
+import tarfile
 import tempfile
 import unittest
 
@@ -15,6 +16,21 @@ from instenv import InstEnv, cd_image, cd_tree, lib_members, read
 DECOY = '''#!/bin/sh
 echo "$0" >> %s
 '''
+
+
+class TheCd(unittest.TestCase):
+    def test_layout_and_library_archive(self):
+        tree = cd_tree()
+        self.assertEqual(sorted(os.listdir(tree)), ["Linux", "autosetup"])
+        self.assertEqual(sorted(os.listdir(os.path.join(tree, "Linux", "bin"))),
+                         ["KX7App", "KX7Install", "instcon", "kx7-console", "kx7launch", "kx7mon", "uninstall"])
+        self.assertTrue(os.listdir(os.path.join(tree, "Linux", "images")))
+        # The suite's own libraries only, as plain files owned by root.
+        with tarfile.open(os.path.join(tree, "Linux", "lib", "kx7_app_libs.tar.bz2")) as t:
+            members = t.getmembers()
+        self.assertEqual(sorted(m.name for m in members),
+                         ["usr/local/lib/libkx7core.so", "usr/local/lib/libkx7smtp.so"])
+        self.assertTrue(all(m.isfile() and m.uid == 0 and m.gid == 0 for m in members))
 
 
 class FindsTheCd(unittest.TestCase):
