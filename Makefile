@@ -3,9 +3,11 @@
 # make test  - install what is missing, build with ASan+UBSan, run every test
 # make bench - install what is missing, build optimised, run the benchmarks
 # make fuzz  - build the fuzz targets with clang and run each for a few minutes
+# make cd    - build, then the installation CD's tree and ISO image (build/cd)
+# make deb   - build, then the Debian package (build/deb)
 JOBS ?= $(shell nproc)
 CMAKE_GEN = -G Ninja
-.PHONY: all bootstrap build demo demo-gui gui-screenshots test bench clean fuzz fuzz-build
+.PHONY: all bootstrap build demo demo-gui gui-screenshots test bench clean fuzz fuzz-build cd deb
 
 all: build
 
@@ -46,6 +48,12 @@ bench: bootstrap
 	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DKX7_TESTS=OFF -DKX7_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	bench/run build-bench
+
+cd: build
+	scripts/make-cd build
+
+deb: build
+	scripts/make-deb build
 
 clean:
 	rm -rf build build-asan build-bench build-fuzz

@@ -245,6 +245,8 @@ int run_cmd_line_mode(_kx7info *info, int argc, char **argv) {
 
 int console_main(int argc, char **argv) {
   install_terminal_guard();
+  // Help alone needs neither root, nor an installation, nor the unit.
+  if (argc == 2 && (!std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help"))) usage(base_name(argv[0]));
   if (!is_root_user()) {
     std::fputs("You must be logged in as root to run this application.\n", stdout);
     std::fflush(stdout);

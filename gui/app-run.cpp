@@ -1,10 +1,8 @@
 #include "app-run.h"
 
 #include <QApplication>
-#include <QFont>
 
-#include "app-font.h"
-#include "app-style.h"
+#include "app-setup.h"
 #include "dialogs.h"
 #include "link/kx7.h"
 #include "kx7main.h"
@@ -16,10 +14,7 @@ int run_kx7_app(QApplication &app, gui::Dialogs &dialogs, const std::function<vo
   // characters of what is left count ("--serialport" also selects it).
   const QStringList args = QApplication::arguments();
   set_use_serial_only(args.size() > 1 && args.at(1).left(8) == QLatin1String("--serial") ? 1 : 0);
-  // A start-up box may come before the family match is done; the window
-  // switches to the matched family before it builds its widgets.
-  QApplication::setFont(QFont(QString::fromLatin1(gui::APP_FONT_FAMILY), gui::APP_FONT_POINTS));
-  QApplication::setStyle(gui::make_app_style());
+  gui::set_up_application_look();
   KX7Main window(&dialogs);
   if (window.startupResult() != startup_result::ok) return STARTUP_FAILED_EXIT;
   if (before_show) before_show(window);

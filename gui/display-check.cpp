@@ -17,12 +17,12 @@ bool display_available() {
          set_and_not_empty("WAYLAND_DISPLAY");
 }
 
-const char *no_display_message(const char *program) {
+const char *no_display_message(const char *program, const char *instead) {
   static char text[300];
   std::snprintf(text, sizeof text,
                 "%s: no display found (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); "
-                "run it in a graphical session, or use kx7-console",
-                program);
+                "run it in a graphical session, or use %s",
+                program, instead);
   return text;
 }
 

@@ -7,7 +7,8 @@ namespace kx7 {
 
 // True when QT_QPA_PLATFORM, DISPLAY or WAYLAND_DISPLAY is set and not empty.
 bool display_available();
-// The line a graphical program prints when there is no display.
-const char *no_display_message(const char *program);
+// The line a graphical program prints when there is no display, naming the
+// program to use instead.
+const char *no_display_message(const char *program, const char *instead = "kx7-console");
 
 }  // namespace kx7

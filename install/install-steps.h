@@ -1,0 +1,51 @@
+// The installation steps both installers run, in order, with their texts:
+// the console installer prints them, the graphical one shows the failing
+// step's text in a box.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "manifest.h"
+
+namespace kx7::inst {
+
+constexpr const char *NOT_ROOT_TEXT = "You must be logged int as root to install this application.";
+constexpr const char *SUCCESS_TEXT = "Mirvox successfully installed.";
+constexpr const char *INSTALL_CAPTION = "Mirvox Install";
+
+// One installation pass from one CD directory.
+struct InstallRun {
+  std::string cd;
+  // Takes each detail of a failure (a system error, what was left alone).
+  std::function<void(const std::string &)> report;
+  Manifest manifest;             // what this pass put in place
+  bool monitor_stopped = false;  // this pass stopped a monitor
+};
+
+int install_binaries(InstallRun &run);
+int install_libs(InstallRun &run);
+int copy_images(InstallRun &run);
+int set_up_mon_startup(InstallRun &run);
+int set_up_logs(InstallRun &run);
+int set_up_config(InstallRun &run);
+int start_mon(InstallRun &run);
+
+struct Step {
+  const char *doing;   // said before the step runs
+  const char *failed;  // said when it fails
+  int (*act)(InstallRun &);
+};
+
+extern const std::array<Step, 7> INSTALL_STEPS;
+
+// USER begins with "root" and the effective user is root.
+bool install_allowed();
+// Runs the steps in order until one fails, before_each(step) ahead of each,
+// then records what was put in place in the manifest; a monitor this pass
+// stopped is started again even when a step failed. The failing step, or
+// nullptr when every step succeeded.
+const Step *run_install_steps(InstallRun &run, const std::function<void(const Step &)> &before_each);
+
+}  // namespace kx7::inst

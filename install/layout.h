@@ -1,0 +1,47 @@
+// What an installation is made of: the CD's layout, the installed layout and
+// the names that tie them together. Every installer program and the
+// uninstaller read these; nothing else spells them.
+#pragma once
+
+#include <array>
+
+namespace kx7::inst {
+
+constexpr const char *DATA_DIR_NAME = ".orvanekx7";
+
+// The programs behind the link names, in the order they are installed.
+constexpr std::array<const char *, 3> PROGRAM_NAMES = {"KX7App", "kx7mon", "kx7-console"};
+constexpr const char *GUI_PROGRAM = "KX7App";
+constexpr const char *CONSOLE_PROGRAM = "kx7-console";
+constexpr const char *MONITOR_PROGRAM = "kx7mon";
+constexpr const char *LAUNCHER_NAME = "kx7launch";
+constexpr const char *UNINSTALL_NAME = "uninstall";
+constexpr const char *GUI_INSTALLER = "KX7Install";
+constexpr const char *CONSOLE_INSTALLER = "instcon";
+
+// Under the CD directory.
+constexpr const char *CD_BIN_DIR = "Linux/bin";
+constexpr const char *CD_LIB_ARCHIVE = "Linux/lib/kx7_app_libs.tar.bz2";
+constexpr const char *CD_IMAGES_DIR = "Linux/images";
+constexpr const char *IMAGE_MARK = ".gif";  // an image file's name holds this anywhere
+constexpr const char *USER_GUIDE = "Windows/User_Guide/Mirvox_Manual.pdf";
+
+// Under the data directory.
+constexpr const char *BIN_DIR = "bin";
+constexpr const char *IMAGES_DIR = "images";
+constexpr const char *LOGS_DIR = "logs";
+constexpr const char *TMP_DIR = "tmp";
+constexpr const char *CONFIG_NAME = "config";
+constexpr const char *CONFIG_FIRST_LINE = "LAST_IM_TM= \n";
+constexpr const char *MANIFEST_NAME = "manifest";
+// The monitor holds an flock on this file while it runs.
+constexpr const char *MONITOR_LOCK_NAME = "kx7mon.lock";
+
+// Every member of the library archive is a plain file right in this
+// directory, relative to the root it is unpacked under.
+constexpr const char *LIB_MEMBER_DIR = "usr/local/lib/";
+constexpr const char *LIBRARY_PATH = "/usr/local/lib";
+constexpr const char *DEFAULT_LINK_DIR = "/usr/local/bin";
+constexpr const char *CRON_REBOOT = "@reboot ";
+
+}  // namespace kx7::inst

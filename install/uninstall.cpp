@@ -1,0 +1,135 @@
+// uninstall: takes an installation away again. Installed as
+// $HOME/.orvanekx7/uninstall; removes what the manifest lists, the links to
+// this installation's launcher and the monitor's crontab line, and keeps
+// the user's data (logs, e-mail options, config) unless told --purge.
+#include <ftw.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "crontab-lines.h"
+#include "file-ops.h"
+#include "install-paths.h"
+#include "install-steps.h"
+#include "layout.h"
+#include "links.h"
+#include "manifest.h"
+#include "monitor-control.h"
+#include "program-info.h"
+#include "root-crontab.h"
+
+namespace {
+
+constexpr int EXIT_INCOMPLETE = 1;
+constexpr int EXIT_USAGE = 2;
+constexpr int OPEN_FDS = 16;
+
+constexpr const char *HELP =
+    "Usage: uninstall [--purge]\n"
+    "Remove the KX7 installation of this HOME, as root: stop the monitor,\n"
+    "remove the program names in /usr/local/bin (KX7_LINK_DIR) that point to\n"
+    "this installation's launcher, the \"@reboot .../kx7mon\" line of root's\n"
+    "crontab (every other line stays), and the programs, libraries and images\n"
+    "the installation recorded in $HOME/.orvanekx7/manifest.\n"
+    "\n"
+    "The logs, the e-mail options and the config file stay in\n"
+    "$HOME/.orvanekx7 unless --purge is given, which removes that directory\n"
+    "whole.\n"
+    "\n"
+    "Exit status: 0 removed, 1 something could not be removed (said why),\n"
+    "2 usage error.\n";
+
+class Uninstall {
+ public:
+  bool complete() const { return complete_; }
+
+  void stop_monitor() {
+    std::string why;
+    if (!kx7::inst::stop_monitor(&why)) problem("the monitor could not be stopped: " + why);
+  }
+
+  void remove_links() {
+    for (const char *name : kx7::inst::PROGRAM_NAMES) {
+      std::string why;
+      if (!kx7::inst::remove_link_to(kx7::inst::link_path(name), kx7::inst::launcher_path(), &why)) problem(why);
+    }
+  }
+
+  void remove_cron_line() {
+    using namespace kx7::inst;
+    std::string table, why;
+    if (!read_root_crontab(&table, &why)) return problem(why + "; root's crontab was left as it was");
+    if (!crontab_has_line(table, cron_line())) return;
+    if (!write_root_crontab(crontab_without_line(table, cron_line()), &why)) problem(why);
+  }
+
+  void remove_recorded_files() {
+    using namespace kx7::inst;
+    std::string text, why;
+    const std::string path = data_path(MANIFEST_NAME);
+    if (!read_file(path, &text, &why)) return problem(why + "; no program or library was removed");
+    std::vector<std::string> refused;
+    const Manifest m = parse_manifest(text, &refused);
+    for (const std::string &line : refused) problem("manifest entry \"" + line + "\" was not followed");
+    for (const std::string &entry : m.data) remove_file(data_path(entry));
+    for (const std::string &entry : m.lib) remove_file(under_lib_root(entry));
+    for (const char *name : {GUI_INSTALLER, CONSOLE_INSTALLER}) remove_file(data_path(TMP_DIR, name));
+    remove_file(path);
+    for (const char *dir : {BIN_DIR, IMAGES_DIR, TMP_DIR}) ::rmdir(data_path(dir).c_str());
+  }
+
+  void purge() {
+    const std::string dir = kx7::inst::data_dir();
+    if (::nftw(dir.c_str(), remove_entry, OPEN_FDS, FTW_DEPTH | FTW_PHYS) != 0 && errno != ENOENT)
+      problem(kx7::inst::system_error("remove " + dir));
+  }
+
+ private:
+  void problem(const std::string &why) {
+    std::fprintf(stderr, "uninstall: %s\n", why.c_str());
+    complete_ = false;
+  }
+
+  void remove_file(const std::string &path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) problem(kx7::inst::system_error("unlink " + path));
+  }
+
+  static int remove_entry(const char *path, const struct stat *, int, struct FTW *) { return ::remove(path); }
+
+  bool complete_ = true;
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  using namespace kx7::inst;
+  answer_help_or_version(argc, argv, UNINSTALL_NAME, HELP);
+  const bool purge = argc == 2 && std::strcmp(argv[1], "--purge") == 0;
+  if (argc > 2 || (argc == 2 && !purge)) {
+    std::fputs(HELP, stderr);
+    return EXIT_USAGE;
+  }
+  if (!install_allowed()) {
+    std::printf("You must be logged in as root to uninstall this application.\n");
+    return EXIT_INCOMPLETE;
+  }
+  if (data_dir().empty()) {
+    std::fprintf(stderr, "uninstall: HOME is not set\n");
+    return EXIT_INCOMPLETE;
+  }
+  Uninstall u;
+  u.stop_monitor();
+  u.remove_links();
+  u.remove_cron_line();
+  u.remove_recorded_files();
+  if (purge)
+    u.purge();
+  else
+    std::printf("The logs, e-mail options and config were kept in %s.\n", data_dir().c_str());
+  std::printf(u.complete() ? "KX7 was uninstalled.\n" : "KX7 was not uninstalled completely.\n");
+  return u.complete() ? 0 : EXIT_INCOMPLETE;
+}

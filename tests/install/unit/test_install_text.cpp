@@ -1,0 +1,65 @@
+// What the installers read from outside: tar's listing of the library
+// archive, mount-table lines, the manifest, and the launcher's choices.
+#include <gtest/gtest.h>
+
+#include "cd-search.h"
+#include "launch-table.h"
+#include "lib-archive.h"
+#include "manifest.h"
+
+namespace kx7::inst {
+namespace {
+
+TEST(LibArchive, OnlyFilesRightInTheLibraryDirectory) {
+  std::vector<std::string> members;
+  std::string why;
+  ASSERT_TRUE(check_lib_members("usr/local/lib/libkx7core.so\nusr/local/lib/libkx7smtp.so\n", &members, &why));
+  EXPECT_EQ(members, (std::vector<std::string>{"usr/local/lib/libkx7core.so", "usr/local/lib/libkx7smtp.so"}));
+  for (const char *bad : {"etc/passwd", "/usr/local/lib/libx.so", "usr/local/lib/", "usr/local/lib/x/y.so",
+                          "usr/local/lib/..", "./usr/local/lib/libx.so", "usr/local/lib/a\\nb", "usr/local/libx.so"}) {
+    EXPECT_FALSE(check_lib_members(std::string("usr/local/lib/libkx7core.so\n") + bad + "\n", &members, &why)) << bad;
+    EXPECT_NE(why.find(bad), std::string::npos) << why;
+    EXPECT_TRUE(members.empty());
+  }
+  EXPECT_FALSE(check_lib_members("", &members, &why));
+}
+
+TEST(CdSearch, DeviceMountPoints) {
+  struct Case {
+    const char *line, *mount;
+  } cases[] = {
+      {"/dev/sr0 /media/cdrom iso9660 ro 0 0", "/media/cdrom"},
+      {"/dev/kx7cd /tmp/a\\040b\\011c fuse ro 0 0", "/tmp/a b\tc"},
+      {"/dev/sr0 /mnt/back\\134slash iso9660 ro 0 0", "/mnt/back\\slash"},
+      {"/dev/sr0 /mnt/cut\\04 iso9660 ro 0 0", "/mnt/cut\\04"},
+      {"server:/export /mnt/nfs nfs rw 0 0", ""},
+      {"proc /proc proc rw 0 0", ""},
+      {"/dev/sr0", ""},
+      {"/dev/sr0 relative iso9660 ro 0 0", ""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(device_mount_point(c.line), c.mount) << c.line;
+}
+
+TEST(Manifest, ReadsBackWhatWasWrittenAndRefusesWayOut) {
+  const Manifest m{{"bin/kx7mon", "images/RedAnim.gif", "uninstall"}, {"usr/local/lib/libkx7core.so"}};
+  std::vector<std::string> refused;
+  const Manifest back = parse_manifest(manifest_text(m), &refused);
+  EXPECT_EQ(back.data, m.data);
+  EXPECT_EQ(back.lib, m.lib);
+  EXPECT_TRUE(refused.empty());
+  parse_manifest("data ../../etc/passwd\ndata /etc/passwd\nlib etc/passwd\nlib usr/local/lib/../../../etc/x\n"
+                 "data bin//x\nsomething else\ndata \n",
+                 &refused);
+  EXPECT_EQ(refused.size(), 7u);
+}
+
+TEST(Launcher, NamesAndLibraryPath) {
+  for (const char *name : {"KX7App", "kx7mon", "kx7-console"}) EXPECT_TRUE(launchable_name(name)) << name;
+  for (const char *name : {"kx7launch", "kx7App", "instcon", "", "KX7App2"}) EXPECT_FALSE(launchable_name(name)) << name;
+  EXPECT_EQ(launch_library_path(nullptr), "/usr/local/lib");
+  EXPECT_EQ(launch_library_path(""), "/usr/local/lib");
+  EXPECT_EQ(launch_library_path("/opt/x"), "/opt/x:/usr/local/lib");
+}
+
+}  // namespace
+}  // namespace kx7::inst
