@@ -70,7 +70,7 @@ class FirstPaint : public QObject {
 
 int app_mode(int argc, char **argv) {
   FirstPaint probe;
-  return kx7::kx7_app_main(argc, argv, [&probe](kx7::KX7Main &w) {
+  return kx7::gui::kx7_app_main(argc, argv, [&probe](kx7::gui::KX7Main &w) {
     w.installEventFilter(&probe);
     w.centralWidget()->installEventFilter(&probe);
   });
@@ -144,7 +144,7 @@ int main(int argc, char **argv) {
   // The LED tick and idling, in this process.
   QApplication qapp(argc, argv);
   kx7::gui::QtDialogs dialogs;
-  kx7::KX7Main w(&dialogs);
+  kx7::gui::KX7Main w(&dialogs);
   w.show();
   // Let the start-up mirror check and first paints run before measuring.
   QTimer::singleShot(500, [] { QCoreApplication::exit(0); });

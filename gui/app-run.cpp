@@ -9,17 +9,17 @@
 #include "link/kx7.h"
 #include "kx7main.h"
 
-namespace kx7 {
+namespace kx7::gui {
 
-int run_kx7_app(QApplication &app, gui::Dialogs &dialogs, const std::function<void(KX7Main &)> &before_show) {
+int run_kx7_app(QApplication &app, Dialogs &dialogs, const std::function<void(KX7Main &)> &before_show) {
   // Qt has taken its own options out already; only the first eight
   // characters of what is left count ("--serialport" also selects it).
   const QStringList args = QApplication::arguments();
   set_use_serial_only(args.size() > 1 && args.at(1).left(8) == QLatin1String("--serial") ? 1 : 0);
   // A start-up box may come before the family match is done; the window
   // switches to the matched family before it builds its widgets.
-  QApplication::setFont(QFont(QString::fromLatin1(gui::APP_FONT_FAMILY), gui::APP_FONT_POINTS));
-  QApplication::setStyle(gui::make_app_style());
+  QApplication::setFont(QFont(QString::fromLatin1(APP_FONT_FAMILY), APP_FONT_POINTS));
+  QApplication::setStyle(make_app_style());
   KX7Main window(&dialogs);
   if (window.startupResult() != startup_result::ok) return STARTUP_FAILED_EXIT;
   if (before_show) before_show(window);
@@ -30,8 +30,8 @@ int run_kx7_app(QApplication &app, gui::Dialogs &dialogs, const std::function<vo
 
 int kx7_app_main(int argc, char **argv, const std::function<void(KX7Main &)> &before_show) {
   QApplication app(argc, argv);
-  gui::QtDialogs dialogs;
+  QtDialogs dialogs;
   return run_kx7_app(app, dialogs, before_show);
 }
 
-}  // namespace kx7
+}  // namespace kx7::gui

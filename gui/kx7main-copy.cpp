@@ -1,39 +1,19 @@
-// Following a mirror copy that runs in the unit: page 3's progress, the
-// time-remaining estimate and the report when the copy ends.
+// The frame's following of a mirror copy that runs in the unit: the copy
+// timer's poll, and the report when the copy ends.
 #include <QLabel>
-#include <QProgressBar>
-#include <QSpinBox>
 
-#include "busy-scope.h"
-#include "unit/copy-state.h"
-#include "unit/field-map.h"
-#include "unit/measures.h"
 #include "app/app-log.h"
+#include "busy-scope.h"
+#include "copy-page.h"
 #include "kx7main.h"
+#include "raid-unit-tab.h"
+#include "unit/copy-state.h"
+#include "unit/unit-state.h"
 
-namespace kx7 {
+namespace kx7::gui {
 
 namespace {
 constexpr int COPY_POLL_MS = 1000;
-}
-
-void KX7Main::resetRebuilScreen() {
-  textLabelRebuildHeader->setText(QStringLiteral("Starting Mirror Imaging"));
-  textLabelRebuildTimeRemaining->setText(QStringLiteral("  - Calculating Time Remaining"));
-  progressBarRebuild->setValue(0);
-  textLabelTotalCompleted->clear();
-}
-
-QString KX7Main::getTimeRemaining(unsigned long long done, unsigned long long total) {
-  const auto elapsed = static_cast<int32_t>(time(nullptr) - copy_start_time_);
-  // Nothing copied yet (or no time gone by) gives no rate to go by.
-  const copy_time_left left = get_copy_time_left(done, total, elapsed);
-  if (left.calculating) return QStringLiteral("  - Calculating Time Remaining");
-  QString text = QStringLiteral("  - Time Reamaining... ");
-  if (left.remaining < 60) return text + QStringLiteral("Less than 1 Minute");
-  if (left.hours > 0) text += QStringLiteral("%1 %2").arg(left.hours).arg(left.hours == 1 ? "Hour " : "Hours ");
-  if (left.minutes > 0) text += QStringLiteral("%1 %2").arg(left.minutes).arg(left.minutes == 1 ? "Minute" : "Minutes");
-  return text;
 }
 
 void KX7Main::updateImageBackup() {
@@ -44,18 +24,7 @@ void KX7Main::updateImageBackup() {
   const BusyScope busy(busy_);
   const copy_end end = classify_copy_end(&record_, stopped_by_user_);
   if (end == copy_end::running) {
-    const int source = record_.array_buff[arr::ACTIVE_CHANNEL];
-    textLabelRebuildHeader->setText(source == 0   ? QStringLiteral("Performing Mirror Imaging from Ch 1 to Ch 2")
-                                    : source == 1 ? QStringLiteral("Performing Mirror Imaging from Ch 2 to Ch 1")
-                                                  : QString());
-    const uint64_t done = get_sectors_done(&record_);
-    const uint64_t total = get_sectors_total(&record_);
-    progressBarRebuild->setValue(get_copy_percent_done(done, total));
-    textLabelTotalCompleted->setText(QString::asprintf("%.1f GB Completed out of %.1f GB (%d%% of total capacity)",
-                                                       static_cast<double>(sectors_to_gigs(done)),
-                                                       static_cast<double>(sectors_to_gigs(total)),
-                                                       spinBoxPercentCopy->value()));
-    textLabelRebuildTimeRemaining->setText(getTimeRemaining(done, total));
+    copy_page_->showProgress(decode_unit_state(&record_), raid_unit_tab_->percent());
     copy_timer_.start(COPY_POLL_MS);
     return;
   }
@@ -84,7 +53,7 @@ void KX7Main::updateImageBackup() {
   }
   copy_in_progress_ = false;
   backup_anim_.stop();
-  setView(0, 0);
+  setView(page::main_tabs, TAB_ARRAY);
 }
 
-}  // namespace kx7
+}  // namespace kx7::gui
