@@ -1,5 +1,6 @@
-// The yardstick for KX7App's start: a bare Qt 6 window of the same size,
-// which prints the monotonic clock at its first paint and exits.
+// Beside KX7App's start, for information: a bare Qt 6 window of the same
+// size, without text, which prints the monotonic clock at its first paint
+// and exits.
 #include <QApplication>
 #include <QPaintEvent>
 #include <QWidget>

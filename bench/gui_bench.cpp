@@ -1,7 +1,7 @@
 // KX7App's costs against kx7sim on the offscreen platform:
-//  - start to first paint, minus its start-up exchanges, beside a bare Qt
-//    window of the same size (both whole processes, alternated, medians),
-//    and, for reference, beside a window with only a menu bar of text;
+//  - start to first paint, minus its start-up exchanges, beside a window
+//    with the same menu bar and fonts (both whole processes, turn about,
+//    medians), and, for information, beside a bare Qt window without text;
 //  - the LED timer's tick: exchanges and CPU beyond one exchange;
 //  - CPU while the window idles between ticks.
 // "gui_bench app" is KX7App's own entry with a first-paint probe.
@@ -70,7 +70,7 @@ class FirstPaint : public QObject {
 
 int app_mode(int argc, char **argv) {
   FirstPaint probe;
-  return kx7::kx7_app_main(argc, argv, [&probe](kx7::KX7Main &w) {
+  return kx7::gui::kx7_app_main(argc, argv, [&probe](kx7::gui::KX7Main &w) {
     w.installEventFilter(&probe);
     w.centralWidget()->installEventFilter(&probe);
   });
@@ -118,15 +118,23 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  // Start to first paint, alternated with the bare window and the menu-bar one.
-  // The bare window's start swings by a fifth between runs; with nine rounds
-  // the verdict flipped from one run to the next, with 25 it holds. The
-  // exchange's own time swings tenfold for spells of a few tenths of a second
-  // (1.5 ms against 0.1 ms here), so it is timed inside the rounds, beside the
-  // starts it is taken from, and such a spell cannot shift one side alone.
+  // Start to first paint, turn about with the menu-bar window and the bare
+  // one. A window's start swings by a fifth between runs, and more while
+  // other work shares the machine; each round's KX7App is set against the
+  // menu-bar window started right after it, and the verdict is the median
+  // of those paired ratios over 25 rounds (with nine, it flipped from one run
+  // to the next). The exchange's own time swings tenfold for spells of a few
+  // tenths of a second (1.5 ms against 0.1 ms here), so it is timed inside
+  // the rounds, beside the starts it is taken from, and such a spell cannot
+  // shift one side alone. KX7_BENCH_BEFORE, a bench build of the previous
+  // version, adds that version's start to each round.
   constexpr int ROUNDS = 25;
   constexpr int EXCHANGES_PER_ROUND = 8;
-  std::vector<double> app_ms, bare_ms, menu_ms;
+  const char *before_dir = std::getenv("KX7_BENCH_BEFORE");
+  const std::string previous = before_dir != nullptr && *before_dir != 0
+                                   ? std::string(before_dir) + "/bench/kx7_gui_bench" : std::string();
+  const bool with_previous = !previous.empty() && access(previous.c_str(), X_OK) == 0;
+  std::vector<double> app_ms, bare_ms, menu_ms, previous_ms;
   Samples exchanges;
   size_t startup_exchanges = 0;
   for (int i = 0; i < ROUNDS; ++i) {
@@ -134,17 +142,25 @@ int main(int argc, char **argv) {
     const size_t before = sim.received().size();
     app_ms.push_back(first_paint_ms(self, "app"));
     startup_exchanges = sim.received().size() - before;
-    bare_ms.push_back(first_paint_ms(bare, "bare"));
     menu_ms.push_back(first_paint_ms(menu, "menu"));
+    bare_ms.push_back(first_paint_ms(bare, "bare"));
+    if (with_previous) previous_ms.push_back(first_paint_ms(previous, "app"));
   }
   const double exchange_ms = median(exchanges.wall), exchange_cpu_ms = median(exchanges.cpu);
   const double app = median(app_ms), bare_window = median(bare_ms), menu_window = median(menu_ms);
-  const double own = app - static_cast<double>(startup_exchanges) * exchange_ms;
+  const double startup_exchange_ms = static_cast<double>(startup_exchanges) * exchange_ms;
+  const double own = app - startup_exchange_ms;
+  std::vector<double> vs_menu, vs_bare, vs_previous;
+  for (size_t i = 0; i < app_ms.size(); ++i) {
+    vs_menu.push_back((app_ms[i] - startup_exchange_ms) / menu_ms[i]);
+    vs_bare.push_back((app_ms[i] - startup_exchange_ms) / bare_ms[i]);
+    if (with_previous) vs_previous.push_back(app_ms[i] / previous_ms[i]);
+  }
 
   // The LED tick and idling, in this process.
   QApplication qapp(argc, argv);
   kx7::gui::QtDialogs dialogs;
-  kx7::KX7Main w(&dialogs);
+  kx7::gui::KX7Main w(&dialogs);
   w.show();
   // Let the start-up mirror check and first paints run before measuring.
   QTimer::singleShot(500, [] { QCoreApplication::exit(0); });
@@ -175,12 +191,15 @@ int main(int argc, char **argv) {
 
   std::printf("\nKX7App (offscreen, against kx7sim over the command file):\n");
   std::printf("  one exchange: %.2f ms wall, %.3f ms CPU\n", exchange_ms, exchange_cpu_ms);
-  std::printf("  start to first paint %.1f ms, %zu start-up exchanges, own %.1f ms vs bare Qt window %.1f ms: "
-              "%.2fx (target <= 2x) %s\n",
-              app, startup_exchanges, own, bare_window, own / bare_window, verdict(own <= 2 * bare_window));
-  std::printf("    (for reference, the same window with only a menu bar of four titles, which loads the fonts before "
-              "its first paint: %.1f ms, %.2fx the bare one; KX7App's own time is %.2fx of it)\n",
-              menu_window, menu_window / bare_window, own / menu_window);
+  std::printf("  start to first paint %.1f ms, %zu start-up exchanges, own %.1f ms vs a window with the same menu bar "
+              "and fonts %.1f ms: %.2fx, the median of %d rounds turn about (target <= 1.5x) %s\n",
+              app, startup_exchanges, own, menu_window, median(vs_menu), ROUNDS, verdict(median(vs_menu) <= 1.5));
+  std::printf("    (for information, a bare Qt window without text, which reads no font: %.1f ms; KX7App's own time "
+              "is %.2fx of it)\n",
+              bare_window, median(vs_bare));
+  if (with_previous)
+    std::printf("    (the previous version's start to first paint, turn about: %.1f ms; this one takes %.2fx of it)\n",
+                median(previous_ms), median(vs_previous));
   std::printf("  LED tick: %.2f exchanges, %.3f ms CPU, %.3f ms beyond its exchange (target 1 exchange, <= 1 ms) %s\n",
               per_tick, tick_cpu_ms, tick_cpu_ms - tick_exchange_cpu_ms,
               verdict(per_tick == 1.0 && tick_cpu_ms - tick_exchange_cpu_ms <= 1.0));

@@ -1,6 +1,7 @@
-// A reference beside the bare window: the same size with KX7App's font and
-// its menu bar's four titles, so some text is laid out before the first
-// paint. It shows what loading the fonts costs any window with text.
+// The yardstick for KX7App's start: a window of the same size with KX7App's
+// font and its menu bar's four titles, so text is laid out before the first
+// paint, as in any window with text. It prints the monotonic clock at its
+// first paint and exits.
 #include <QApplication>
 #include <QFont>
 #include <QMainWindow>

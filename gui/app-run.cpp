@@ -7,9 +7,9 @@
 #include "link/kx7.h"
 #include "kx7main.h"
 
-namespace kx7 {
+namespace kx7::gui {
 
-int run_kx7_app(QApplication &app, gui::Dialogs &dialogs, const std::function<void(KX7Main &)> &before_show) {
+int run_kx7_app(QApplication &app, Dialogs &dialogs, const std::function<void(KX7Main &)> &before_show) {
   // Qt has taken its own options out already; only the first eight
   // characters of what is left count ("--serialport" also selects it).
   const QStringList args = QApplication::arguments();
@@ -25,8 +25,8 @@ int run_kx7_app(QApplication &app, gui::Dialogs &dialogs, const std::function<vo
 
 int kx7_app_main(int argc, char **argv, const std::function<void(KX7Main &)> &before_show) {
   QApplication app(argc, argv);
-  gui::QtDialogs dialogs;
+  QtDialogs dialogs;
   return run_kx7_app(app, dialogs, before_show);
 }
 
-}  // namespace kx7
+}  // namespace kx7::gui

@@ -2,7 +2,7 @@
 // an open message box, or a timer slot that is running.
 #pragma once
 
-namespace kx7 {
+namespace kx7::gui {
 
 class BusyScope {
  public:
@@ -15,4 +15,4 @@ class BusyScope {
   int &count_;
 };
 
-}  // namespace kx7
+}  // namespace kx7::gui

@@ -194,17 +194,12 @@ QImage restore_defaults() {
   return p;
 }
 
-
-}  // namespace
-
 // Each image is drawn the first time it is asked for: those the window
 // shows are drawn while it starts, the hover states only if ever used.
 std::map<std::string, std::function<QImage()>> &drawers() {
   static std::map<std::string, std::function<QImage()>> d;
   return d;
 }
-
-namespace {
 
 std::map<std::string, QPixmap> &table() {
   static std::map<std::string, QPixmap> images;
@@ -296,14 +291,6 @@ const QPixmap &image(const char *name) {
   const auto drawer = drawers().find(name);
   if (drawer == drawers().end()) return none;
   return t.emplace(name, QPixmap::fromImage(drawer->second())).first->second;
-}
-
-int image_count() { return static_cast<int>(drawers().size()); }
-
-const char *image_name(int index) {
-  auto it = drawers().begin();
-  std::advance(it, index);
-  return it->first.c_str();
 }
 
 }  // namespace kx7::gui

@@ -20,8 +20,5 @@ void draw_ahead(std::initializer_list<const char *> names);
 void wait_for_images();
 // The named image; a null pixmap for a name that is not in the collection.
 const QPixmap &image(const char *name);
-// Names of the collection, for checks.
-int image_count();
-const char *image_name(int index);
 
 }  // namespace kx7::gui

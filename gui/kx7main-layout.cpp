@@ -1,27 +1,28 @@
-// The window's widgets at their fixed places, its menus and its signal
-// connections. Object names are the ones the flows and tests use.
+// The frame's widgets at their fixed places, the pages in its stack, its
+// menus and its signal connections. Object names are the ones the flows
+// and tests use.
 #include <QAction>
-#include <QComboBox>
 #include <QFrame>
-#include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTimeEdit>
 
 #include "app/app-config.h"
+#include "buzzer-tab.h"
+#include "copy-page.h"
+#include "email-page.h"
+#include "firmware-page.h"
+#include "form.h"
 #include "images.h"
 #include "kx7main.h"
+#include "raid-unit-tab.h"
+#include "startup-tab.h"
+#include "status-page.h"
 
-namespace kx7 {
+namespace kx7::gui {
 
 namespace {
 
@@ -29,94 +30,6 @@ constexpr int WINDOW_W = 672;
 constexpr int WINDOW_H = 395;
 constexpr int TOP_H = 81;
 constexpr int LEFT_W = 150;
-const QColor NAVY(0, 0, 103);
-
-template <class W>
-W *named(W *w, const char *name) {
-  w->setObjectName(QString::fromLatin1(name));
-  return w;
-}
-
-QLabel *caption_label(QWidget *parent, const QString &text, const QRect &at) {
-  auto *label = new QLabel(text, parent);
-  label->setGeometry(at);
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, NAVY);
-  label->setPalette(pal);
-  return label;
-}
-
-// A read-only value with its caption; the caption names it for screen readers.
-QLabel *value_row(QWidget *page, const char *name, const QString &caption, int x, int y, int caption_w,
-                  int value_w) {
-  QLabel *cap = caption_label(page, caption, QRect(x, y, caption_w, 20));
-  auto *value = named(new QLabel(page), name);
-  value->setGeometry(x + caption_w + 6, y, value_w, 20);
-  value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  value->setAccessibleName(QString(caption).remove(QLatin1Char(':')));
-  cap->setBuddy(value);
-  return value;
-}
-
-// A field the user edits, reachable by its caption's shortcut and named by it.
-template <class F>
-F *field_row(QWidget *page, F *field, const char *name, const QString &caption, int y, int field_w = 130) {
-  QLabel *cap = caption_label(page, caption, QRect(12, y, 230, 24));
-  cap->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  named(field, name);
-  field->setGeometry(250, y, field_w, 24);
-  field->setAccessibleName(QString(caption).remove(QLatin1Char(':')));
-  cap->setBuddy(field);
-  return field;
-}
-
-QComboBox *combo(QWidget *page, const char *name, const QString &caption, int y, const QStringList &items) {
-  auto *box = field_row(page, new QComboBox(page), name, caption, y);
-  box->addItems(items);
-  return box;
-}
-
-QSpinBox *spin(QWidget *page, const char *name, const QString &caption, int y, int lo, int hi) {
-  auto *box = field_row(page, new QSpinBox(page), name, caption, y, 70);
-  box->setRange(lo, hi);
-  box->setSingleStep(1);
-  return box;
-}
-
-QLabel *header(QWidget *page, const QString &text) {
-  QLabel *label = caption_label(page, text, QRect(12, 6, 490, 22));
-  QFont f = label->font();
-  f.setBold(true);
-  label->setFont(f);
-  return label;
-}
-
-QPushButton *restore_button(QWidget *page, const char *name) {
-  auto *button = named(new QPushButton(QStringLiteral("Restore\nDefaults"), page), name);
-  button->setIcon(QIcon(gui::image("RestoreDefaultsOn.gif")));
-  button->setIconSize(QSize(40, 40));
-  button->setGeometry(400, 190, 110, 52);
-  button->setAccessibleName(QStringLiteral("Restore Defaults"));
-  return button;
-}
-
-QListWidget *channel_box(QWidget *page, const char *name, const QString &text, int y) {
-  auto *box = named(new QListWidget(page), name);
-  box->setGeometry(12, y, 150, 22);
-  box->setFrameShape(QFrame::NoFrame);
-  box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  box->setSelectionMode(QAbstractItemView::NoSelection);
-  box->setCursor(Qt::PointingHandCursor);
-  box->addItem(text);
-  box->item(0)->setForeground(NAVY);
-  box->setAccessibleName(text);
-  box->setAccessibleDescription(QStringLiteral("Opens the channel's properties"));
-  QPalette pal = box->palette();
-  pal.setColor(QPalette::Base, page->palette().color(QPalette::Window));
-  box->setPalette(pal);
-  return box;
-}
 
 }  // namespace
 
@@ -161,14 +74,14 @@ void KX7Main::layOut() {
   LeftFrameLogo->setGeometry(0, TOP_H, LEFT_W, body_h);
   MainWidgetStack->setGeometry(LEFT_W, TOP_H, WINDOW_W - LEFT_W, body_h);
   MainTabs->setGeometry(2, 2, WINDOW_W - LEFT_W - 4, body_h - 4);
-  TabChProp->setGeometry(2, 2, WINDOW_W - LEFT_W - 4, body_h - 4);
+  status_->TabChProp->setGeometry(2, 2, WINDOW_W - LEFT_W - 4, body_h - 4);
 }
 
 void KX7Main::showFixedImages() {
   changeWidgetAppearance(LEDFrame, "topnav_rightspacer.bmp", true);
   changeWidgetAppearance(TopButtonsFrame, "topnav_rightspacer.bmp", true);
-  TopLeftLabel->setPixmap(gui::image("Mirvox_KX7_Logo-9.24.05.gif"));
-  LeftFrameLogo->setPixmap(gui::image("Orvane-MirvoxKX7FrameLogo-9.29.05.gif"));
+  TopLeftLabel->setPixmap(image("Mirvox_KX7_Logo-9.24.05.gif"));
+  LeftFrameLogo->setPixmap(image("Orvane-MirvoxKX7FrameLogo-9.29.05.gif"));
 }
 
 void KX7Main::buildTopArea(QWidget *area) {
@@ -210,133 +123,27 @@ void KX7Main::buildLeftFrame(QWidget *area) {
 
 void KX7Main::buildStack(QWidget *area) {
   MainWidgetStack = named(new QStackedWidget(area), "MainWidgetStack");
+  status_ = new StatusPage(this);
+  startup_tab_ = new StartupTab(*this);
+  buzzer_tab_ = new BuzzerTab(*this);
+  raid_unit_tab_ = new RaidUnitTab(*this);
+  settings_tabs_[0] = startup_tab_;
+  settings_tabs_[1] = buzzer_tab_;
+  settings_tabs_[2] = raid_unit_tab_;
   auto *page0 = named(new QWidget(MainWidgetStack), "WStackPage");
   MainTabs = named(new QTabWidget(page0), "MainTabs");
-  MainTabs->addTab(buildArrayTab(), QStringLiteral("Array"));
-  MainTabs->addTab(buildGeneralTab(), QStringLiteral("General"));
-  MainTabs->addTab(buildStartupTab(), QStringLiteral("Startup"));
-  MainTabs->addTab(buildBuzzerTab(), QStringLiteral("Buzzer"));
-  MainTabs->addTab(buildRaidUnitTab(), QStringLiteral("Raid Unit"));
-  MainWidgetStack->addWidget(page0);
-  MainWidgetStack->addWidget(buildChannelPage());
-  MainWidgetStack->addWidget(buildAboutPage());
-  MainWidgetStack->addWidget(buildCopyPage());
-  MainWidgetStack->addWidget(buildEmailPage());
-  MainWidgetStack->addWidget(buildFirmwarePage());
-}
-
-QWidget *KX7Main::buildArrayTab() {
-  auto *tab = named(new QWidget, "ArrayTab");
-  textLabelArrayType = value_row(tab, "textLabelArrayType", QStringLiteral("Array Type:"), 12, 12, 110, 370);
-  textLabelArrayStatus = value_row(tab, "textLabelArrayStatus", QStringLiteral("Array Status:"), 12, 36, 110, 370);
-  textLabelMirrorStatus =
-      value_row(tab, "textLabelMirrorStatus", QStringLiteral("Mirror Status:"), 12, 60, 110, 370);
-  listBoxCh1Header = channel_box(tab, "listBoxCh1Header", QStringLiteral("Channel 1 (R/W):"), 100);
-  listBoxCh2Header = channel_box(tab, "listBoxCh2Header", QStringLiteral("Channel 2 (W/O):"), 128);
-  listBoxCh3Header = channel_box(tab, "listBoxCh3Header", QStringLiteral("Channel 3"), 156);
-  const std::pair<QLabel **, const char *> drives[] = {
-      {&textLabelChl1Drive, "textLabelChl1Drive"},
-      {&textLabelChl2Drive, "textLabelChl2Drive"},
-      {&textLabelChl3Drive, "textLabelChl3Drive"}};
-  for (int i = 0; i < 3; ++i) {
-    *drives[i].first = named(new QLabel(tab), drives[i].second);
-    (*drives[i].first)->setGeometry(168, 100 + i * 28, 330, 22);
-    (*drives[i].first)->setAccessibleName(QStringLiteral("Channel %1 drive").arg(i + 1));
-  }
-  return tab;
-}
-
-QWidget *KX7Main::buildGeneralTab() {
-  auto *tab = named(new QWidget, "GeneralTab");
-  textLabelProductType = value_row(tab, "textLabelProductType", QStringLiteral("Product Type:"), 12, 10, 150, 320);
-  textLabelKX7SerNum = value_row(tab, "textLabelKX7SerNum", QStringLiteral("Serial Number:"), 12, 34, 150, 320);
-  textLabelFirmwareBase =
-      value_row(tab, "textLabelFirmwareBase", QStringLiteral("Firmware Level - Base:"), 12, 58, 150, 80);
-  textLabelFirmwareUpgrade =
-      value_row(tab, "textLabelFirmwareUpgrade", QStringLiteral("Upgrade:"), 260, 58, 60, 80);
-  textLabelFPGABase = value_row(tab, "textLabelFPGABase", QStringLiteral("FPGA Code Level - Base:"), 12, 82, 150, 80);
-  textLabelFPGAUpgrade = value_row(tab, "textLabelFPGAUpgrade", QStringLiteral("Upgrade:"), 260, 82, 60, 80);
-  textLabelHostType = value_row(tab, "textLabelHostType", QStringLiteral("Host Type:"), 12, 106, 150, 320);
-  textLabelConnectionType =
-      value_row(tab, "textLabelConnectionType", QStringLiteral("Connection Type:"), 12, 130, 150, 320);
-  textLabelFirmwareUpgrade->setAccessibleName(QStringLiteral("Firmware Level - Upgrade"));
-  textLabelFPGAUpgrade->setAccessibleName(QStringLiteral("FPGA Code Level - Upgrade"));
-  return tab;
-}
-
-QWidget *KX7Main::buildStartupTab() {
-  auto *tab = named(new QWidget, "StartupTab");
-  header(tab, QStringLiteral("To Change Startup Options, Choose Values and Click on Save"));
-  comboBoxLogInfo = combo(tab, "comboBoxLogInfo", QStringLiteral("&Log Information:"), 40,
-                          {QStringLiteral("Disabled"), QStringLiteral("Enabled")});
-  comboBoxSerPortBaudRate = combo(tab, "comboBoxSerPortBaudRate", QStringLiteral("Serial &Port Baud Rate:"), 70,
-                                  {QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400")});
-  comboBoxImageCopyType = combo(tab, "comboBoxImageCopyType", QStringLiteral("&Image Copy Type:"), 100,
-                                {QStringLiteral("Full"), QStringLiteral("Block")});
-  QStringList delays{QStringLiteral("No Delay"), QStringLiteral("1 Second")};
-  for (int s = 2; s <= 10; ++s) delays << QStringLiteral("%1 Seconds").arg(s);
-  comboBoxLazyDriveExtraDelay =
-      combo(tab, "comboBoxLazyDriveExtraDelay", QStringLiteral("Lazy &Drive Extra Delay:"), 130, delays);
-  RestoreStartupDefaultsButton = restore_button(tab, "RestoreStartupDefaultsButton");
-  return tab;
-}
-
-QWidget *KX7Main::buildBuzzerTab() {
-  auto *tab = named(new QWidget, "BuzzerTab");
-  header(tab, QStringLiteral("To Change Options, Choose Values and Click on Save"));
-  const QStringList beep_times{QStringLiteral("1 Second"), QStringLiteral("2 Seconds"), QStringLiteral("5 Seconds"),
-                               QStringLiteral("10 Seconds")};
-  const QStringList enabled{QStringLiteral("Disabled"), QStringLiteral("Enabled")};
-  comboBoxBuzzerModeCtr = combo(tab, "comboBoxBuzzerModeCtr", QStringLiteral("Buzzer &Mode Control:"), 34,
-                                {QStringLiteral("Disable"), QStringLiteral("Beep Continously"),
-                                 QStringLiteral("Beep On/Off")});
-  comboBoxBeepOnTime = combo(tab, "comboBoxBeepOnTime", QStringLiteral("Beep O&n Time:"), 62, beep_times);
-  comboBoxBeepOffTime = combo(tab, "comboBoxBeepOffTime", QStringLiteral("Beep O&ff Time:"), 90, beep_times);
-  comboBoxBeepStartIfSingleMode = combo(tab, "comboBoxBeepStartIfSingleMode",
-                                        QStringLiteral("Beep at Start if &Single Mode:"), 118, enabled);
-  comboBoxBeepStartIfFail =
-      combo(tab, "comboBoxBeepStartIfFail", QStringLiteral("Beep at Start if Drive F&ails:"), 146, enabled);
-  QStringList minutes{QStringLiteral("Disabled"), QStringLiteral("1 Minute")};
-  for (int m = 2; m <= 6; ++m) minutes << QStringLiteral("%1 Minutes").arg(m);
-  textLabelTimeBuzzerOffAtStart =
-      combo(tab, "textLabelTimeBuzzerOffAtStart", QStringLiteral("&Time Buzzer Off At Start:"), 174, minutes);
-  RestoreBuzzerDefaultsButton = restore_button(tab, "RestoreBuzzerDefaultsButton");
-  return tab;
-}
-
-QWidget *KX7Main::buildRaidUnitTab() {
-  auto *tab = named(new QWidget, "RaidUnitTab");
-  header(tab, QStringLiteral("To Change Options, Choose Values and Click on Save"));
-  spinBoxPercentCopy =
-      spin(tab, "spinBoxPercentCopy", QStringLiteral("&Percent of Drive Capacity to Copy:"), 40, 0, 100);
-  textLabelPercentCopyHeader = tab->findChildren<QLabel *>().last();
-  textLabelPercentCopyHeader->setObjectName(QStringLiteral("textLabelPercentCopyHeader"));
-  textLabelTotalCopySize = value_row(tab, "textLabelTotalCopySize", QStringLiteral("Total Copy Size:"), 148, 70, 96, 120);
-  textLabelTotalCopySize->setText(QStringLiteral("XXX.X GB"));
-  spinBoxRejectCountLevel =
-      spin(tab, "spinBoxRejectCountLevel", QStringLiteral("Re&ject Count Level:"), 100, 0, 100);
-  spinBoxRbldReleaseTime =
-      spin(tab, "spinBoxRbldReleaseTime", QStringLiteral("Re&build Release Time:"), 130, 0, 255);
-  RestoreRaidUnitDefaultsButton = restore_button(tab, "RestoreRaidUnitDefaultsButton");
-  return tab;
-}
-
-QWidget *KX7Main::buildChannelPage() {
-  auto *page = named(new QWidget(MainWidgetStack), "WStackPage_2");
-  TabChProp = named(new QTabWidget(page), "TabChProp");
-  auto *tab = named(new QWidget, "PropertiesTab");
-  textLabelChPropHeader = named(new QLabel(QStringLiteral("Channel ? Properties"), tab), "textLabelChPropHeader");
-  textLabelChPropHeader->setGeometry(12, 8, 300, 24);
-  QFont f = textLabelChPropHeader->font();
-  f.setBold(true);
-  f.setPointSize(12);
-  textLabelChPropHeader->setFont(f);
-  textLabelModelNum = value_row(tab, "textLabelModelNum", QStringLiteral("Model Number:"), 12, 44, 120, 360);
-  textLabelSerNum = value_row(tab, "textLabelSerNum", QStringLiteral("Serial Number:"), 12, 70, 120, 360);
-  textLabelCapacityG = value_row(tab, "textLabelCapacityG", QStringLiteral("Capacity (GB):"), 12, 96, 120, 360);
-  textLabelErrCtr = value_row(tab, "textLabelErrCtr", QStringLiteral("Error Counter:"), 12, 122, 120, 360);
-  TabChProp->addTab(tab, QStringLiteral("Properties"));
-  return page;
+  MainTabs->addTab(status_->arrayTab(), QStringLiteral("Array"));
+  MainTabs->addTab(status_->generalTab(), QStringLiteral("General"));
+  MainTabs->addTab(startup_tab_, QStringLiteral("Startup"));
+  MainTabs->addTab(buzzer_tab_, QStringLiteral("Buzzer"));
+  MainTabs->addTab(raid_unit_tab_, QStringLiteral("Raid Unit"));
+  copy_page_ = new CopyPage;
+  email_page_ = new EmailPage(*this);
+  firmware_page_ = new FirmwarePage;
+  // In the order of the page enumeration.
+  const QList<QWidget *> pages = {page0,      status_->channelPage(), buildAboutPage(),
+                                  copy_page_, email_page_,            firmware_page_};
+  for (QWidget *p : pages) MainWidgetStack->addWidget(p);
 }
 
 QWidget *KX7Main::buildAboutPage() {
@@ -344,92 +151,16 @@ QWidget *KX7Main::buildAboutPage() {
   pixmapLabel1 = named(new QLabel(page), "pixmapLabel1");
   pixmapLabel1->setGeometry(20, 20, 48, 48);
   pixmapLabel1->setAccessibleName(QStringLiteral("Mirvox KX7"));
-  auto *title = caption_label(page, QString::fromLatin1(PRODUCT_NAME), QRect(84, 20, 400, 24));
-  QFont f = title->font();
+  auto *product = caption_label(page, QString::fromLatin1(PRODUCT_NAME), QRect(84, 20, 400, 24));
+  QFont f = product->font();
   f.setBold(true);
   f.setPointSize(13);
-  title->setFont(f);
+  product->setFont(f);
   VersionTextLabel = named(new QLabel(page), "VersionTextLabel");
   VersionTextLabel->setGeometry(84, 46, 300, 20);
   const char *lines[] = {"Orvane Storage Systems", "Mirroring controllers and host software",
                          "Technical support: support@orvane.example", "Web: www.orvane.example"};
   for (int i = 0; i < 4; ++i) caption_label(page, QString::fromLatin1(lines[i]), QRect(84, 90 + i * 22, 400, 20));
-  return page;
-}
-
-QWidget *KX7Main::buildCopyPage() {
-  auto *page = named(new QWidget(MainWidgetStack), "WStackPage_4");
-  textLabelRebuildHeader = named(new QLabel(page), "textLabelRebuildHeader");
-  textLabelRebuildHeader->setGeometry(20, 14, 480, 24);
-  QFont f = textLabelRebuildHeader->font();
-  f.setBold(true);
-  f.setPointSize(12);
-  textLabelRebuildHeader->setFont(f);
-  textLabelRebuildBackupAnimation = named(new QLabel(page), "textLabelRebuildBackupAnimation");
-  textLabelRebuildBackupAnimation->setGeometry(20, 50, 160, 48);
-  textLabelRebuildBackupAnimation->setAccessibleName(QStringLiteral("Copy animation"));
-  textLabelRebuildTimeRemaining = named(new QLabel(page), "textLabelRebuildTimeRemaining");
-  textLabelRebuildTimeRemaining->setGeometry(190, 64, 310, 22);
-  progressBarRebuild = named(new QProgressBar(page), "progressBarRebuild");
-  progressBarRebuild->setGeometry(20, 120, 480, 24);
-  progressBarRebuild->setRange(0, 100);
-  progressBarRebuild->setAccessibleName(QStringLiteral("Copy progress"));
-  textLabelTotalCompleted = named(new QLabel(page), "textLabelTotalCompleted");
-  textLabelTotalCompleted->setGeometry(20, 152, 480, 22);
-  return page;
-}
-
-QWidget *KX7Main::buildEmailPage() {
-  auto *page = named(new QWidget(MainWidgetStack), "WStackPage_5");
-  header(page, QStringLiteral("E-Mail Configuration Setup"));
-  lineEditToEmailAddress = field_row(page, new QLineEdit(page), "lineEditToEmailAddress",
-                                     QStringLiteral("E-Mail Address to:"), 34, 240);
-  lineEditFromEmailAddress = field_row(page, new QLineEdit(page), "lineEditFromEmailAddress",
-                                       QStringLiteral("E-Mail Address from:"), 62, 240);
-  lineEditSMTPHost = field_row(page, new QLineEdit(page), "lineEditSMTPHost", QStringLiteral("SMTP Host:"), 90, 240);
-  lineEditEmailSubject = field_row(page, new QLineEdit(page), "lineEditEmailSubject",
-                                   QStringLiteral("E-Mail Subject:"), 118, 240);
-  auto *group = new QGroupBox(QStringLiteral("E-Mail Interval"), page);
-  group->setGeometry(12, 150, 380, 120);
-  radioButtonSendEmailOnceAfterFailure = named(
-      new QRadioButton(QStringLiteral("Only After Drive Failure"), group), "radioButtonSendEmailOnceAfterFailure");
-  radioButtonSendEmailOnceAfterFailure->setGeometry(10, 22, 300, 22);
-  radioButtonSendEmailAtIntervals = named(new QRadioButton(QStringLiteral("After Drive Failure and at Intervals"), group),
-                                          "radioButtonSendEmailAtIntervals");
-  radioButtonSendEmailAtIntervals->setGeometry(10, 46, 300, 22);
-  comboBoxEmailInterval = named(new QComboBox(group), "comboBoxEmailInterval");
-  comboBoxEmailInterval->addItems({QStringLiteral("Disabled"), QStringLiteral("Every 1 Hour"),
-                                   QStringLiteral("Every 2 Hours"), QStringLiteral("Every 3 Hours"),
-                                   QStringLiteral("Every 6 Hours"), QStringLiteral("Every 12 Hours"),
-                                   QStringLiteral("Daily")});
-  comboBoxEmailInterval->setGeometry(30, 74, 150, 24);
-  comboBoxEmailInterval->setAccessibleName(QStringLiteral("E-Mail Interval"));
-  timeEditEmailTime = named(new QTimeEdit(group), "timeEditEmailTime");
-  timeEditEmailTime->setGeometry(190, 74, 110, 24);
-  timeEditEmailTime->setAccessibleName(QStringLiteral("Daily time"));
-  TestEmailButton = named(new QPushButton(QStringLiteral("Send\nTest\nEmail"), page), "TestEmailButton");
-  TestEmailButton->setGeometry(410, 170, 90, 70);
-  setTabOrder(lineEditToEmailAddress, lineEditFromEmailAddress);
-  setTabOrder(lineEditFromEmailAddress, lineEditSMTPHost);
-  setTabOrder(lineEditSMTPHost, lineEditEmailSubject);
-  return page;
-}
-
-QWidget *KX7Main::buildFirmwarePage() {
-  auto *page = named(new QWidget(MainWidgetStack), "WStackPage_6");
-  txtLblFirmUpHeader = named(new QLabel(QStringLiteral("Firmware Upgrade"), page), "txtLblFirmUpHeader");
-  txtLblFirmUpHeader->setGeometry(20, 14, 480, 24);
-  QFont f = txtLblFirmUpHeader->font();
-  f.setBold(true);
-  f.setPointSize(12);
-  txtLblFirmUpHeader->setFont(f);
-  progressBarFirmUpgr = named(new QProgressBar(page), "progressBarFirmUpgr");
-  progressBarFirmUpgr->setGeometry(20, 80, 480, 24);
-  progressBarFirmUpgr->setRange(0, 100);
-  progressBarFirmUpgr->setAccessibleName(QStringLiteral("Firmware upgrade progress"));
-  txtLblFirmUpMsg = named(new QLabel(page), "txtLblFirmUpMsg");
-  txtLblFirmUpMsg->setGeometry(20, 120, 480, 44);
-  txtLblFirmUpMsg->setWordWrap(true);
   return page;
 }
 
@@ -522,27 +253,13 @@ void KX7Main::connectSignals() {
     connect(button, &QListWidget::itemClicked, this, slot);
     connect(button, &QListWidget::itemActivated, this, slot);
   }
-  connect(listBoxCh1Header, &QListWidget::itemClicked, this, &KX7Main::listBoxCh1Header_clicked);
-  connect(listBoxCh2Header, &QListWidget::itemClicked, this, &KX7Main::listBoxCh2Header_clicked);
-  for (QListWidget *box : {listBoxCh1Header, listBoxCh2Header}) {
-    box->installEventFilter(this);
-    box->viewport()->installEventFilter(this);
-  }
+  connect(status_, &StatusPage::channelChosen, this, &KX7Main::displayChannelProperties);
   connect(MainTabs, &QTabWidget::currentChanged, this, &KX7Main::MainTabs_currentChanged);
-
-  for (QComboBox *box : {comboBoxLogInfo, comboBoxSerPortBaudRate, comboBoxLazyDriveExtraDelay, comboBoxBuzzerModeCtr,
-                         comboBoxBeepOnTime, comboBoxBeepOffTime, comboBoxBeepStartIfSingleMode,
-                         comboBoxBeepStartIfFail, textLabelTimeBuzzerOffAtStart})
-    connect(box, &QComboBox::activated, this, &KX7Main::configOptionChanged);
-  connect(comboBoxImageCopyType, &QComboBox::activated, this, &KX7Main::comboBoxImageCopyType_activated);
-  connect(spinBoxRejectCountLevel, &QSpinBox::valueChanged, this, &KX7Main::configOptionChanged);
-  connect(spinBoxRbldReleaseTime, &QSpinBox::valueChanged, this, &KX7Main::configOptionChanged);
-  connect(spinBoxPercentCopy, &QSpinBox::valueChanged, this, &KX7Main::spinBoxPercentCopy_valueChanged);
-  connect(RestoreStartupDefaultsButton, &QPushButton::clicked, this, &KX7Main::RestoreStartupDefaultsButton_clicked);
-  connect(RestoreBuzzerDefaultsButton, &QPushButton::clicked, this, &KX7Main::RestoreBuzzerDefaultsButton_clicked);
-  connect(RestoreRaidUnitDefaultsButton, &QPushButton::clicked, this,
-          &KX7Main::RestoreRaidUnitDefaultsButton_clicked);
-  connect(TestEmailButton, &QPushButton::clicked, this, &KX7Main::TestEmailButton_clicked);
+  for (SettingsTab *tab : settings_tabs_) {
+    connect(tab, &SettingsTab::changed, this, &KX7Main::configOptionChanged);
+    connect(tab, &SettingsTab::reset, this, &KX7Main::followSettingsEdits);
+  }
+  connect(startup_tab_, &StartupTab::copyTypeShown, raid_unit_tab_, &RaidUnitTab::setPercentCopyRow);
 
   connect(&copy_timer_, &QTimer::timeout, this, &KX7Main::updateImageBackup);
   connect(&led_timer_, &QTimer::timeout, this, &KX7Main::setLEDS);
@@ -550,4 +267,4 @@ void KX7Main::connectSignals() {
   for (QTimer *t : {&copy_timer_, &led_timer_, &pending_timer_}) t->setSingleShot(true);
 }
 
-}  // namespace kx7
+}  // namespace kx7::gui

@@ -14,39 +14,45 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
-#include "app/app-config.h"
 #include "app-font.h"
-#include "busy-scope.h"
-#include "unit/custom-strings.h"
-#include "unit/field-map.h"
-#include "app/data-file.h"
-#include "images.h"
+#include "app/app-config.h"
 #include "app/app-log.h"
+#include "app/data-file.h"
 #include "app/paths.h"
+#include "busy-scope.h"
+#include "copy-page.h"
+#include "form.h"
+#include "images.h"
+#include "status-page.h"
+#include "unit/custom-strings.h"
+#include "unit/settings.h"
+#include "unit/unit-state.h"
 
-namespace kx7 {
+namespace kx7::gui {
 
 namespace {
 
 constexpr int MIRROR_CHECK_MS = 100;
 constexpr int COPY_POLL_AT_START_MS = 2000;
+constexpr int COPY_POLL_AFTER_PENDING_MS = 3000;
+constexpr int PENDING_POLL_MS = 1000;
 
 }  // namespace
 
-KX7Main::KX7Main(gui::Dialogs *dialogs, QWidget *parent, std::function<void()> unit_found)
+KX7Main::KX7Main(Dialogs *dialogs, QWidget *parent, std::function<void()> unit_found)
     : QMainWindow(parent), dialogs_(dialogs), unit_found_(std::move(unit_found)) {
-  gui::build_images();
+  build_images();
   // The first view's images; the unit state may change some of them.
-  gui::draw_ahead({"topnav_rightspacer.bmp", "Mirvox_KX7_Logo-9.24.05.gif", "Orvane-MirvoxKX7FrameLogo-9.29.05.gif",
-                   "GreyLed.gif", "SyncOff.gif", "StopGrey.gif", "SaveGrey.gif", "MainGrey.gif", "UserGuideOff.gif",
-                   "WebOrvaneOtherProdOff.gif", "WebMainOrvaneOff.gif", "WebOrvaneAboutOff.gif"});
+  draw_ahead({"topnav_rightspacer.bmp", "Mirvox_KX7_Logo-9.24.05.gif", "Orvane-MirvoxKX7FrameLogo-9.29.05.gif",
+              "GreyLed.gif", "SyncOff.gif", "StopGrey.gif", "SaveGrey.gif", "MainGrey.gif", "UserGuideOff.gif",
+              "WebOrvaneOtherProdOff.gif", "WebMainOrvaneOff.gif", "WebOrvaneAboutOff.gif"});
   // The unit first: while its exchanges wait on the device, the helper
   // thread loads the fonts the widgets need next.
   startUnit();
   // Helvetica as the font configuration matched it (app-font.h), for the
   // application and for this window, whose font was fixed when it was made.
   // The image helper has matched it while the unit answered.
-  const QFont font(gui::app_font_family(), gui::APP_FONT_POINTS);
+  const QFont font(app_font_family(), APP_FONT_POINTS);
   QApplication::setFont(font);
   setFont(font);
   buildWindow();
@@ -59,33 +65,42 @@ KX7Main::~KX7Main() { destroy(); }
 
 void KX7Main::setMainQApplication(QApplication *app) { app_ = app; }
 
+// The menu entry keeps its own words and shortcut; the unit's product
+// type, when known, is what its tip says.
 void KX7Main::languageChange() {
   setWindowTitle(product_name_.isEmpty() ? QString::fromLatin1(PRODUCT_NAME) : product_name_);
-  helpAbout_PlevixAction->setText(QStringLiteral("About ") + (product_name_.isEmpty() ? QStringLiteral("Mirvox")
-                                                                                         : product_name_));
-  helpAbout_PlevixAction->setIconText(QStringLiteral("About Mirvox"));
+  const QString about = QStringLiteral("About ") +
+                        (product_name_.isEmpty() ? QString::fromLatin1(PRODUCT_NAME) : product_name_.trimmed());
+  helpAbout_PlevixAction->setToolTip(about);
+  helpAbout_PlevixAction->setStatusTip(about);
 }
 
+// Each refusal is a critical box; the application log gets those past the
+// root check, which runs before the data directory is known to be ours.
 startup_result KX7Main::startupChecks() {
-  if (!is_root_user()) {
-    warn(QStringLiteral("Non root user"), QStringLiteral("You must be logged in as root to use this application"));
-    return startup_result::not_root;
-  }
-  if (readAppConfigFile() != 0) {
-    const char *caption = "Finding Install Directory";
-    const char *text = "There's an error with your installation. Unable to find config file";
-    dialogs_->show(this, {QMessageBox::Critical, QString::fromLatin1(caption), QString::fromLatin1(text)});
-    write_kx7_app_log(caption, text);
-    return startup_result::no_installation;
-  }
-  if (kx7_find_adapter(&record_) != 0) {
-    const char *caption = "KX7 Application";
-    const char *text = "Unable to find KX7 unit. Application will close.";
-    dialogs_->show(this, {QMessageBox::Critical, QString::fromLatin1(caption), QString::fromLatin1(text)});
-    write_kx7_app_log(caption, text);
-    return startup_result::no_unit;
-  }
-  return startup_result::ok;
+  struct Refusal {
+    startup_result result;
+    const char *caption, *text;
+    bool logged;
+  };
+  static const Refusal refusals[] = {
+      {startup_result::not_root, "Non root user", "You must be logged in as root to use this application", false},
+      {startup_result::no_installation, "Finding Install Directory",
+       "There's an error with your installation. Unable to find config file", true},
+      {startup_result::no_unit, "KX7 Application", "Unable to find KX7 unit. Application will close.", true},
+  };
+  const Refusal *refused = nullptr;
+  if (!is_root_user())
+    refused = &refusals[0];
+  else if (readAppConfigFile() != 0)
+    refused = &refusals[1];
+  else if (kx7_find_adapter(&record_) != 0)
+    refused = &refusals[2];
+  if (refused == nullptr) return startup_result::ok;
+  dialogs_->show(this, {QMessageBox::Critical, QString::fromLatin1(refused->caption),
+                        QString::fromLatin1(refused->text)});
+  if (refused->logged) write_kx7_app_log(refused->caption, refused->text);
+  return refused->result;
 }
 
 void KX7Main::startUnit() {
@@ -97,10 +112,11 @@ void KX7Main::startUnit() {
   debug_mode_ = checkDebugMode();
   // Outside debug mode every start copies the whole drive again; a failed
   // read must not write a stale buffer over all of the unit's settings.
+  constexpr int WHOLE_DRIVE = 100;
   if (!debug_mode_ && read_buffers(&record_, BUFF_CONFIG) == 0) {
-    fresh_config_ = record_.config_buff[cfg::COPY_PERCENT] == 100;
+    fresh_config_ = setting_value(setting_id::copy_percent, record_.config_buff) == WHOLE_DRIVE;
     if (!fresh_config_) {
-      record_.config_buff[cfg::COPY_PERCENT] = 100;
+      store_setting(setting_of(setting_id::copy_percent), record_.config_buff, WHOLE_DRIVE);
       write_buffers(&record_, BUFF_CONFIG);
     }
   }
@@ -112,8 +128,8 @@ void KX7Main::init() {
   initAnimations();
   if (QStatusBar *bar = findChild<QStatusBar *>()) delete bar;
   led_timer_.start(ledPeriod());
-  listBoxCh3Header->hide();
-  textLabelChl3Drive->hide();
+  status_->listBoxCh3Header->hide();
+  status_->textLabelChl3Drive->hide();
   config_modified_ = false;
   copy_in_progress_ = false;
   firmware_state_ = 0;
@@ -122,35 +138,40 @@ void KX7Main::init() {
   // Off until the first LED tick reads the unit.
   for (QLabel *led : {ChannelOneLED, ChannelTwoLED, StatusLED}) setLEDOnLabel(led, 0);
   // The first view shows the buffers startUnit read.
-  const bool array_read = fresh_array_;
-  setView(0, 0);
+  const bool copy_running = fresh_array_ && decode_unit_state(&record_).copy_running;
+  setView(page::main_tabs, TAB_ARRAY);
   fresh_config_ = fresh_array_ = false;
-  if (!array_read || record_.array_buff[arr::ARRAY_STATUS] != astat::REBUILD_IN_PROGRESS) {
+  if (!copy_running) {
     QTimer::singleShot(MIRROR_CHECK_MS, this, &KX7Main::checkMirrorBroken);
     return;
   }
-  resetRebuilScreen();
-  textLabelRebuildTimeRemaining->setText(QStringLiteral("Mirror Backup In Progress"));
+  copy_page_->resetRebuilScreen();
+  copy_page_->textLabelRebuildTimeRemaining->setText(QStringLiteral("Mirror Backup In Progress"));
   startFollowingCopy(COPY_POLL_AT_START_MS);
 }
 
 void KX7Main::paintEvent(QPaintEvent *event) {
   QMainWindow::paintEvent(event);
-  if (product_icon_pending_) {
-    product_icon_pending_ = false;
-    QTimer::singleShot(0, this, &KX7Main::showProductIcon);
+  if (first_paint_) {
+    first_paint_ = false;
+    QTimer::singleShot(0, this, &KX7Main::afterFirstPaint);
   }
+}
+
+void KX7Main::afterFirstPaint() {
+  showProductIcon();
+  make_values_selectable(this);
 }
 
 void KX7Main::showProductIcon() {
   if (!pixmapLabel1->pixmap().isNull()) return;
-  const QPixmap &icon = gui::image("kx7.gif");
+  const QPixmap &icon = image("kx7.gif");
   setWindowIcon(QIcon(icon));
   pixmapLabel1->setPixmap(icon);
 }
 
 void KX7Main::destroy() {
-  gui::wait_for_images();
+  wait_for_images();
   copy_timer_.stop();
   led_timer_.stop();
   pending_timer_.stop();
@@ -159,10 +180,10 @@ void KX7Main::destroy() {
 
 void KX7Main::startFollowingCopy(int first_poll_ms) {
   copy_in_progress_ = true;
-  copy_start_time_ = time(nullptr);
+  copy_page_->startFollowing();
   copy_timer_.start(first_poll_ms);
   backup_anim_.start();
-  setView(3, -1);
+  setView(page::copy);
 }
 
 int KX7Main::readAppConfigFile() {
@@ -191,17 +212,17 @@ void KX7Main::initAnimations() {
     // A missing file leaves an invalid movie, which shows nothing.
     movie->setFileName(QString::fromStdString(data_path("images", file)));
   }
-  textLabelRebuildBackupAnimation->setMovie(&backup_anim_);
+  copy_page_->textLabelRebuildBackupAnimation->setMovie(&backup_anim_);
 }
 
-void KX7Main::changeWidgetAppearance(QWidget *w, const char *image, bool enabled) {
+void KX7Main::changeWidgetAppearance(QWidget *w, const char *image_name, bool enabled) {
   QPalette pal = w->palette();
-  const QBrush brush(gui::image(image));
+  const QBrush brush(image(image_name));
   pal.setBrush(QPalette::Base, brush);
   pal.setBrush(QPalette::Window, brush);
   w->setPalette(pal);
   w->setAutoFillBackground(true);
-  w->setProperty("kx7image", QString::fromLatin1(image));
+  w->setProperty("kx7image", QString::fromLatin1(image_name));
   w->setEnabled(enabled);
   w->show();
 }
@@ -210,55 +231,65 @@ void KX7Main::setTopMenusEnabled(bool enabled) {
   for (QMenu *menu : {logsMenu, toolsMenu, helpMenu}) menu->menuAction()->setEnabled(enabled);
 }
 
-void KX7Main::setView(int page, int tab) {
-  if (page == 0) {
-    if (last_stack_ != 0) loadStartupBuzzerRaidunitConfig();
+// The first page refills its tabs when it comes back from another page;
+// any other page drops the settings' edits unsaved.
+void KX7Main::setView(page shown, int tab) {
+  if (shown == page::main_tabs) {
+    if (last_stack_ != static_cast<int>(page::main_tabs)) loadStartupBuzzerRaidunitConfig();
     setTopMenusEnabled(true);
-    if (tab == 0) loadArrayInfoIntoArrayTab();
-    if (tab == 1) loadGeneralKX7InfoIntoGeneralTab();
-    if (tab >= 0 && tab <= 4) {
-      changeWidgetAppearance(SyncButton, "SyncOff.gif", true);
-      changeWidgetAppearance(StopButton, "StopGrey.gif", false);
-      changeWidgetAppearance(SaveButton, config_modified_ ? "SaveOff.gif" : "SaveGrey.gif", config_modified_);
-      changeWidgetAppearance(MainButton, "MainGrey.gif", false);
-      changeWidgetAppearance(WebLinkUserGuide, "UserGuideOff.gif", true);
-      changeWidgetAppearance(WebLinkOtherProds, "WebOrvaneOtherProdOff.gif", true);
-      changeWidgetAppearance(WebLinkOrvaneMain, "WebMainOrvaneOff.gif", true);
-      changeWidgetAppearance(WebLinkAboutOrvane, "WebOrvaneAboutOff.gif", true);
-    }
+    if (tab == TAB_ARRAY) loadArrayInfoIntoArrayTab();
+    if (tab == TAB_GENERAL) loadGeneralKX7InfoIntoGeneralTab();
   } else {
     setTopMenusEnabled(false);
     config_modified_ = false;
-    changeWidgetAppearance(SaveButton, "SaveGrey.gif", false);
-    const bool browsing = (page == 1 && tab == 1) || page == 2 || page == 4;
-    const bool working = page == 3 || page == 5;
-    if (browsing) {
-      changeWidgetAppearance(SyncButton, "SyncOff.gif", true);
-      changeWidgetAppearance(StopButton, "StopGrey.gif", false);
-      changeWidgetAppearance(MainButton, "MainOff.gif", true);
-      if (page == 4) changeWidgetAppearance(SaveButton, "SaveOff.gif", true);
-    } else if (working) {
-      changeWidgetAppearance(SyncButton, "SyncGrey.gif", false);
-      changeWidgetAppearance(StopButton, "StopOff.gif", true);
-      changeWidgetAppearance(MainButton, "MainGrey.gif", false);
-    }
-    if (browsing || working)
-      for (QWidget *link : {WebLinkUserGuide, WebLinkOtherProds, WebLinkOrvaneMain, WebLinkAboutOrvane}) link->hide();
   }
-  if (page == 2) showProductIcon();
-  last_stack_ = page;
-  MainWidgetStack->setCurrentIndex(page);
-  if (page == 0 && tab >= 0 && tab <= 4 && MainTabs->currentIndex() != tab) {
+  setButtonsForView(shown, tab);
+  if (shown == page::about) showProductIcon();
+  last_stack_ = static_cast<int>(shown);
+  MainWidgetStack->setCurrentIndex(last_stack_);
+  if (shown == page::main_tabs && tab >= TAB_ARRAY && tab <= TAB_RAID_UNIT && MainTabs->currentIndex() != tab) {
     const QSignalBlocker quiet(MainTabs);
     MainTabs->setCurrentIndex(tab);
   }
-  hovered_box_ = nullptr;
-  checkMousePosition();
+  status_->forgetHover();
 }
 
-void KX7Main::MainButton_clicked() { setView(0, 0); }
+void KX7Main::setButtonsForView(page shown, int tab) {
+  if (shown == page::main_tabs) {
+    if (tab < TAB_ARRAY || tab > TAB_RAID_UNIT) return;
+    changeWidgetAppearance(SyncButton, "SyncOff.gif", true);
+    changeWidgetAppearance(StopButton, "StopGrey.gif", false);
+    changeWidgetAppearance(SaveButton, config_modified_ ? "SaveOff.gif" : "SaveGrey.gif", config_modified_);
+    changeWidgetAppearance(MainButton, "MainGrey.gif", false);
+    changeWidgetAppearance(WebLinkUserGuide, "UserGuideOff.gif", true);
+    changeWidgetAppearance(WebLinkOtherProds, "WebOrvaneOtherProdOff.gif", true);
+    changeWidgetAppearance(WebLinkOrvaneMain, "WebMainOrvaneOff.gif", true);
+    changeWidgetAppearance(WebLinkAboutOrvane, "WebOrvaneAboutOff.gif", true);
+    return;
+  }
+  changeWidgetAppearance(SaveButton, "SaveGrey.gif", false);
+  // Channel properties opened from its header box, About and e-mail are
+  // pages one browses; the copy and firmware pages are work under way.
+  const bool browsing = (shown == page::channel_properties && tab == TAB_CHANNEL_OPENED) || shown == page::about ||
+                        shown == page::email;
+  const bool working = shown == page::copy || shown == page::firmware;
+  if (browsing) {
+    changeWidgetAppearance(SyncButton, "SyncOff.gif", true);
+    changeWidgetAppearance(StopButton, "StopGrey.gif", false);
+    changeWidgetAppearance(MainButton, "MainOff.gif", true);
+    if (shown == page::email) changeWidgetAppearance(SaveButton, "SaveOff.gif", true);
+  } else if (working) {
+    changeWidgetAppearance(SyncButton, "SyncGrey.gif", false);
+    changeWidgetAppearance(StopButton, "StopOff.gif", true);
+    changeWidgetAppearance(MainButton, "MainGrey.gif", false);
+  }
+  if (browsing || working)
+    for (QWidget *link : {WebLinkUserGuide, WebLinkOtherProds, WebLinkOrvaneMain, WebLinkAboutOrvane}) link->hide();
+}
 
-void KX7Main::MainTabs_currentChanged(int index) { setView(0, index); }
+void KX7Main::MainButton_clicked() { setView(page::main_tabs, TAB_ARRAY); }
+
+void KX7Main::MainTabs_currentChanged(int index) { setView(page::main_tabs, index); }
 
 int KX7Main::readForView(int sub) {
   if ((sub == BUFF_CONFIG && fresh_config_) || (sub == BUFF_ARRAY && fresh_array_)) return 0;
@@ -269,20 +300,13 @@ int KX7Main::ledPeriod() const { return record_.transport == TRANSPORT_SERIAL ? 
 
 bool KX7Main::timerSlotMustWait() const { return firmware_state_ != 0 || busy_ > 0; }
 
-gui::Button KX7Main::ask(const gui::Box &box) {
+Button KX7Main::ask(const Box &box) {
   const BusyScope busy(busy_);
   return dialogs_->show(this, box);
 }
 
-void KX7Main::warn(const QString &caption, const QString &text) {
-  ask({QMessageBox::Warning, caption, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
-}
-
-void KX7Main::notAvailableYet(const QString &what) {
-  ask({QMessageBox::Information, product_name_, what + QStringLiteral(" is not available yet in this version."),
-       QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
-}
-
+// The question follows the unit's mirror bytes: a copy cannot mend a
+// failed or missing drive, which the Array tab shows instead.
 void KX7Main::checkMirrorBroken() {
   if (timerSlotMustWait()) {
     QTimer::singleShot(MIRROR_CHECK_MS, this, &KX7Main::checkMirrorBroken);
@@ -290,8 +314,9 @@ void KX7Main::checkMirrorBroken() {
   }
   const BusyScope busy(busy_);
   if (read_buffers(&record_, BUFF_ARRAY) != 0) return;
-  if (record_.array_buff[arr::DATA_IDENTICAL] != 0 && record_.array_buff[arr::MIRROR_MODE] != 0) return;
-  const gui::Button answer =
+  const unit_state s = decode_unit_state(&record_);
+  if (s.mirror_mode && s.data_identical) return;
+  const Button answer =
       ask({QMessageBox::Question, QStringLiteral("Mirror Drives"),
            QStringLiteral("Your Primary and Mirror Drives are not identical. Do you want to copy the drives now?"),
            QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No});
@@ -299,23 +324,22 @@ void KX7Main::checkMirrorBroken() {
 }
 
 void KX7Main::rbldPendingWaitingForScan() {
-  if (timerSlotMustWait() || read_buffers(&record_, BUFF_ARRAY) != 0 ||
-      record_.array_buff[arr::ARRAY_STATUS] != astat::REBUILD_IN_PROGRESS) {
-    pending_timer_.start(1000);
+  if (timerSlotMustWait() || read_buffers(&record_, BUFF_ARRAY) != 0 || !decode_unit_state(&record_).copy_running) {
+    pending_timer_.start(PENDING_POLL_MS);
     return;
   }
   const BusyScope busy(busy_);
-  resetRebuilScreen();
-  startFollowingCopy(3000);
+  copy_page_->resetRebuilScreen();
+  startFollowingCopy(COPY_POLL_AFTER_PENDING_MS);
 }
 
 void KX7Main::exitKX7App() {
   if (copy_in_progress_) {
-    const gui::Button answer = ask({QMessageBox::Question, QStringLiteral("Confirm Exit"),
-                                    QStringLiteral("A Mirror Copy is in progress.\n"
-                                                   "Closing this program will NOT abort the Background Copy.\n"
-                                                   "Exit now?"),
-                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No});
+    const Button answer = ask({QMessageBox::Question, QStringLiteral("Confirm Exit"),
+                               QStringLiteral("A Mirror Copy is in progress.\n"
+                                              "Closing this program will NOT abort the Background Copy.\n"
+                                              "Exit now?"),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No});
     if (answer != QMessageBox::Yes) return;
   }
   if (firmware_state_ == 0) {
@@ -337,16 +361,10 @@ void KX7Main::closeEvent(QCloseEvent *event) {
   exitKX7App();
 }
 
+// Image buttons: Enter or Space on a focused button presses it.
 bool KX7Main::eventFilter(QObject *watched, QEvent *event) {
   auto *box = qobject_cast<QListWidget *>(watched);
-  if (box != nullptr && (box == listBoxCh1Header || box == listBoxCh2Header)) {
-    if (event->type() == QEvent::Enter) hovered_box_ = box;
-    if (event->type() == QEvent::Leave && hovered_box_ == box) hovered_box_ = nullptr;
-    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) checkMousePosition();
-  }
-  // Image buttons: Enter or Space on a focused button presses it.
-  if (box != nullptr && event->type() == QEvent::KeyPress && box->count() == 1 &&
-      box->parentWidget() != nullptr && (box->parentWidget() == TopButtonsFrame || box->parentWidget() == LeftFrameLogo)) {
+  if (box != nullptr && event->type() == QEvent::KeyPress && box->count() == 1) {
     const int key = static_cast<QKeyEvent *>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
       emit box->itemClicked(box->item(0));
@@ -362,13 +380,12 @@ void KX7Main::StopButton_clicked() { notAvailableYet(QStringLiteral("Stopping a 
 void KX7Main::toolsUpgrade_FirmwareAction_activated() { notAvailableYet(QStringLiteral("Firmware upgrade")); }
 void KX7Main::toolsE_MailConfigureAction_activated() { notAvailableYet(QStringLiteral("E-mail configuration")); }
 void KX7Main::toolsE_MailSend_TestMessageAction_activated() { notAvailableYet(QStringLiteral("Test e-mail")); }
-void KX7Main::TestEmailButton_clicked() { notAvailableYet(QStringLiteral("Test e-mail")); }
 void KX7Main::WebLinkOrvaneMain_clicked() { notAvailableYet(QStringLiteral("The web site link")); }
 void KX7Main::WebLinkOtherProds_clicked() { notAvailableYet(QStringLiteral("The web site link")); }
 void KX7Main::WebLinkAboutOrvane_clicked() { notAvailableYet(QStringLiteral("The web site link")); }
 void KX7Main::WebLinkUserGuide_clicked() { notAvailableYet(QStringLiteral("The user guide link")); }
 void KX7Main::helpRegister_ProductAction_activated() { notAvailableYet(QStringLiteral("Product registration")); }
 void KX7Main::helpTechnical_SupportAction_activated() { notAvailableYet(QStringLiteral("Technical support")); }
-void KX7Main::helpAbout_PlevixAction_activated() { setView(2, -1); }
+void KX7Main::helpAbout_PlevixAction_activated() { setView(page::about); }
 
-}  // namespace kx7
+}  // namespace kx7::gui

@@ -47,5 +47,5 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "%s\n", kx7::no_display_message("KX7App"));
     return 1;
   }
-  return kx7::kx7_app_main(argc, argv);
+  return kx7::gui::kx7_app_main(argc, argv);
 }

@@ -44,6 +44,7 @@ channel_view decode_channel(const _kx7info *info, int number, int source) {
   std::snprintf(text, sizeof text, "%.1f", static_cast<double>(ch.capacity_gb));
   ch.capacity_text = text;
   ch.error_count = get_ch_err_count(info, number);
+  ch.led = block[chb::LED];
   return ch;
 }
 
@@ -75,6 +76,7 @@ void decode_array(const _kx7info *info, unit_state &s) {
   s.sectors_total = get_sectors_total(info);
   s.copy_percent = s.copy_running ? get_copy_percent_done(s.sectors_done, s.sectors_total) : 0;
   s.copy_capacity_sectors = get_le64(a + arr::CAPACITY);
+  s.status_led = a[arr::STATUS_LED];
   for (int n = 1; n <= CHANNELS; ++n) s.channels[n - 1] = decode_channel(info, n, s.source_channel);
 }
 

@@ -29,6 +29,7 @@ struct channel_view {
   float capacity_gb = 0;               // decimal gigabytes
   std::string capacity_text;           // "%.1f", as every screen shows it
   int error_count = 0;                 // both array counters and the configuration's extra byte
+  int led = 0;                         // the channel's LED code, as the unit shows it
   bool present() const { return state == channel_state::ok; }
 };
 
@@ -67,6 +68,7 @@ struct unit_state {
   uint64_t sectors_total = 0;
   int copy_percent = 0;                // 0-100 while a copy runs, else 0
   uint64_t copy_capacity_sectors = 0;  // what a copy percentage setting refers to
+  int status_led = 0;                  // the unit's status LED code
   std::array<channel_view, CHANNELS> channels{};
 
   // The mirror holds: the unit says mirror mode with identical data and

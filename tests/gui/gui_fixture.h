@@ -27,7 +27,13 @@
 #include "scoped.h"
 #include "sim_process.h"
 
+// Texts in failure messages as text, not as lists of code units.
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace kx7::test {
+
+using gui::KX7Main;
+using gui::startup_result;
 
 constexpr int WATCHDOG_MS = 30000;
 

@@ -153,6 +153,102 @@ TEST_F(ConfigTabs, UnofferedStoredValueIsKeptBySave) {
   EXPECT_EQ(sim_field("hw_logs"), 0);
 }
 
+// Save writes over what the unit holds at that moment: a setting another
+// program changed meanwhile is kept, and a stored value the field's range
+// does not hold is shown as it is and never clamped into the write.
+TEST_F(ConfigTabs, SaveChangesOnlyTheFieldTheUserChanged) {
+  sim.ctl("field reject_count 200");
+  start();
+  QSpinBox *reject = widget<QSpinBox>("spinBoxRejectCountLevel");
+  EXPECT_EQ(reject->text(), "200");
+  EXPECT_TRUE(reject->isEnabled());
+  sim.ctl("field baud_rate 0");  // another program's change
+  std::vector<uint8_t> expected = unit_config();
+  window->MainTabs->setCurrentIndex(3);
+  choose("comboBoxBeepOnTime", 3);
+  dialogs.answers = {press(QMessageBox::Ok)};
+  click("SaveButton");
+  expected[cfg::BEEP_ON_TIME] = 3;
+  EXPECT_EQ(last_written_config(), expected);
+  EXPECT_EQ(sim_field("reject_count"), 200);
+  // Stepped into its range, the value is the user's and is written.
+  reject->stepBy(1);
+  EXPECT_EQ(reject->value(), 1);
+  dialogs.answers = {press(QMessageBox::Ok)};
+  click("SaveButton");
+  expected[cfg::REJECT_COUNT] = 1;
+  EXPECT_EQ(last_written_config(), expected);
+}
+
+// Tabs the unit could not fill hold none of its values: nothing of them
+// can be changed or saved until they are filled again.
+TEST_F(ConfigTabs, TabsThatFailedToLoadSaveNothingOfTheirs) {
+  start([this] { sim.ctl("fault refuse 5 2 only 4 0"); });
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text, "Unable to access KX7 unit.");
+  for (const char *name : {"comboBoxBeepOnTime", "comboBoxSerPortBaudRate"}) {
+    EXPECT_FALSE(widget<QComboBox>(name)->isEnabled()) << name;
+    EXPECT_EQ(widget<QComboBox>(name)->currentIndex(), -1) << name;
+  }
+  EXPECT_FALSE(widget<QSpinBox>("spinBoxRejectCountLevel")->isEnabled());
+  choose("comboBoxBeepOnTime", 3);
+  EXPECT_FALSE(window->configModified());
+  EXPECT_EQ(image_of("SaveButton"), "SaveGrey.gif");
+  // Filled again when the page comes back; then one change is one field.
+  window->helpAbout_PlevixAction->trigger();
+  click("MainButton");
+  std::vector<uint8_t> expected = unit_config();
+  choose("comboBoxBeepOnTime", 3);
+  dialogs.answers = {press(QMessageBox::Ok)};
+  click("SaveButton");
+  expected[cfg::BEEP_ON_TIME] = 3;
+  EXPECT_EQ(last_written_config(), expected);
+}
+
+// A tab reset to the factory's values drops its edits; when it cannot be
+// filled again, Save must not put its old values back.
+TEST_F(ConfigTabs, FailedRefillAfterRestoreCannotPutOldValuesBack) {
+  start();
+  choose("comboBoxBeepOnTime", 3);
+  widget<QSpinBox>("spinBoxRejectCountLevel")->setValue(77);
+  sim.ctl("field buzzer_mode 0");  // not the factory's
+  dialogs.answers = {press(QMessageBox::Yes)};
+  window->MainTabs->setCurrentIndex(3);
+  sim.ctl("fault refuse 5 1 only 4 0");  // the refill's read
+  QTest::mouseClick(widget<QPushButton>("RestoreBuzzerDefaultsButton"), Qt::LeftButton);
+  EXPECT_EQ(sim_field("buzzer_mode"), 2);
+  EXPECT_FALSE(widget<QComboBox>("comboBoxBeepOnTime")->isEnabled());
+  EXPECT_TRUE(window->configModified()) << "the Raid Unit tab's change is still there";
+  std::vector<uint8_t> expected = unit_config();
+  dialogs.answers = {press(QMessageBox::Ok)};
+  click("SaveButton");
+  expected[cfg::REJECT_COUNT] = 77;
+  EXPECT_EQ(last_written_config(), expected);
+  EXPECT_EQ(sim_field("beep_on_time"), 0);
+}
+
+// A write the unit never answered may or may not have been carried out:
+// Save reads the unit again and reports success only if it shows the change.
+TEST_F(ConfigTabs, UnansweredWriteSucceedsOnlyWhenTheUnitShowsTheChange) {
+  KX7Main &w = start();
+  choose("comboBoxLogInfo", 0);
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "the unit holds the change" : "the unit does not");
+    if (shown) sim.ctl("field hw_logs 0");  // as if the write had been carried out
+    sim.ctl("fault noanswer 0 only 5 0");
+    dialogs.shown.clear();
+    dialogs.answers = {press(QMessageBox::Ok)};
+    click("SaveButton");
+    sim.ctl("fault clear");
+    ASSERT_EQ(dialogs.shown.size(), shown ? 1u : 2u);
+    if (!shown) {
+      EXPECT_EQ(dialogs.shown[1].text, "Unable to Write Configuration to KX7.");
+    }
+    EXPECT_EQ(w.configModified(), !shown);
+    EXPECT_EQ(image_of("SaveButton"), shown ? "SaveGrey.gif" : "SaveOff.gif");
+  }
+}
+
 TEST_F(ConfigTabs, CopyTypeRowFollowsTheChoice) {
   std::ofstream(home.data_dir() + "/Debug.txt") << "";
   start();
@@ -189,8 +285,32 @@ TEST_P(GigsTable, PercentageGivesTheTotalCopySize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Percent, GigsTable,
-                         ::testing::Values(GigsCase{100, "500.1 GB"}, GigsCase{50, "250.1 GB"}, GigsCase{1, "5.0 GB"},
-                                           GigsCase{0, "0.0 GB"}));
+                         ::testing::Values(GigsCase{100, "500.1 GB"}, GigsCase{50, "250.1 GB"},
+                                           GigsCase{1, "5.0 GB"}));
+
+// The copy percentage is 1 to 100, and a stored 0 means the whole drive: it
+// shows as 100, start-up leaves it alone, and Save keeps it.
+TEST_F(ConfigTabs, StoredZeroPercentageShowsAsHundredAndIsKept) {
+  for (const bool debug : {false, true}) {
+    SCOPED_TRACE(debug ? "debug mode" : "outside debug mode");
+    if (debug) std::ofstream(home.data_dir() + "/Debug.txt") << "";
+    sim.ctl("field copy_percent 0");
+    start();
+    QSpinBox *percent = widget<QSpinBox>("spinBoxPercentCopy");
+    EXPECT_EQ(percent->minimum(), 1);
+    EXPECT_EQ(percent->maximum(), 100);
+    EXPECT_EQ(percent->value(), 100);
+    EXPECT_EQ(text("textLabelTotalCopySize"), "500.1 GB");
+    EXPECT_EQ(widget<QSpinBox>("spinBoxRejectCountLevel")->minimum(), 1);
+    choose("comboBoxLogInfo", 0);
+    dialogs.answers = {press(QMessageBox::Ok)};
+    click("SaveButton");
+    EXPECT_EQ(sim_field("copy_percent"), 0);
+    EXPECT_EQ(sim_field("hw_logs"), 0);
+    window.reset();
+    sim.ctl("field hw_logs 1");
+  }
+}
 
 TEST_F(ConfigTabs, TotalCopySizeKeepsItsTextWhenTheArrayCannotBeRead) {
   std::ofstream(home.data_dir() + "/Debug.txt") << "";

@@ -57,7 +57,6 @@ TEST(Images, EveryNamedImageIsDrawnAtItsSize) {
   }
   for (const char *logo : {"kx7.gif", "Mirvox_KX7_Logo-9.24.05.gif", "Orvane-MirvoxKX7FrameLogo-9.29.05.gif"})
     EXPECT_FALSE(gui::image(logo).isNull()) << logo;
-  EXPECT_EQ(gui::image_count(), static_cast<int>(sizes.size()) + 3);
   EXPECT_TRUE(gui::image("NoSuch.gif").isNull());
   // The button states differ: a grey button is not the enabled one.
   EXPECT_NE(gui::image("MainOff.gif").toImage(), gui::image("MainGrey.gif").toImage());

@@ -5,6 +5,7 @@
 
 #include "unit/field-map.h"
 #include "gui_fixture.h"
+#include "startup-tab.h"
 
 namespace kx7::test {
 namespace {
@@ -37,9 +38,9 @@ class RealBoxes : public GuiTest {
 
 TEST_F(RealBoxes, EscapeInTheRestoreQuestionAnswersNo) {
   sim.ctl("field baud_rate 0");
-  KX7Main &w = start_real();
+  start_real();
   when_box_opens([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
-  w.RestoreStartupDefaultsButton_clicked();
+  widget<gui::StartupTab>("StartupTab")->RestoreStartupDefaultsButton_clicked();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0], "Do you want to restore the default Startup settings?");
   for (const ReceivedBuffer &b : sim.received()) EXPECT_NE(b.cmd, CMD_FACTORY_DEFAULTS);
@@ -49,9 +50,9 @@ TEST_F(RealBoxes, EscapeInTheRestoreQuestionAnswersNo) {
 
 TEST_F(RealBoxes, YesInTheRestoreQuestionResetsTheGroup) {
   sim.ctl("field baud_rate 0");
-  KX7Main &w = start_real();
+  start_real();
   when_box_opens([](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); });
-  w.RestoreStartupDefaultsButton_clicked();
+  widget<gui::StartupTab>("StartupTab")->RestoreStartupDefaultsButton_clicked();
   EXPECT_EQ(sim_field("baud_rate"), 2);
   EXPECT_EQ(widget<QComboBox>("comboBoxSerPortBaudRate")->currentText(), "38400");
 }

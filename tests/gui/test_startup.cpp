@@ -18,6 +18,9 @@
 namespace kx7::test {
 namespace {
 
+using gui::run_kx7_app;
+using gui::STARTUP_FAILED_EXIT;
+
 class Startup : public GuiTest {};
 
 TEST_F(Startup, OpensOnTheArrayTabWithTheUnitsState) {
@@ -25,7 +28,6 @@ TEST_F(Startup, OpensOnTheArrayTabWithTheUnitsState) {
   ASSERT_EQ(w.startupResult(), startup_result::ok);
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_EQ(w.windowTitle(), QStringLiteral("KX7-R1 SATA   "));
-  EXPECT_EQ(w.helpAbout_PlevixAction->text(), QStringLiteral("About KX7-R1 SATA   "));
   EXPECT_EQ(page(), 0);
   EXPECT_EQ(tab(), 0);
   EXPECT_EQ(text("textLabelArrayType"), "RAID-1");
@@ -59,6 +61,19 @@ TEST_F(Startup, OpensOnTheArrayTabWithTheUnitsState) {
   EXPECT_EQ(sent[2].sub, BUFF_ARRAY);
   window.reset();
   EXPECT_NE(home.app_log().find("Application Closing"), std::string::npos);
+}
+
+// The Help entry keeps its words and shortcut letter; the unit's product
+// type goes to its tips. It opens the About page.
+TEST_F(Startup, AboutEntryNamesTheMakerAndTipsTheProduct) {
+  KX7Main &w = start();
+  EXPECT_EQ(w.helpAbout_PlevixAction->text(), "&About Mirvox");
+  EXPECT_EQ(w.helpAbout_PlevixAction->toolTip(), "About KX7-R1 SATA");
+  EXPECT_EQ(w.helpAbout_PlevixAction->statusTip(), "About KX7-R1 SATA");
+  w.helpAbout_PlevixAction->trigger();
+  EXPECT_EQ(page(), static_cast<int>(gui::page::about));
+  EXPECT_FALSE(widget<QLabel>("pixmapLabel1")->pixmap().isNull());
+  EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(Startup, LaysOutTheWindowAtItsSizes) {
@@ -128,8 +143,8 @@ TEST_F(Startup, LaterViewsReadTheUnitAgain) {
   KX7Main &w = start();
   sim.ctl("field reject_count 7");
   sim.ctl("field data_identical 0");
-  w.setView(2, -1);
-  w.setView(0, 0);
+  w.setView(gui::page::about);
+  w.setView(gui::page::main_tabs, gui::TAB_ARRAY);
   EXPECT_EQ(widget<QSpinBox>("spinBoxRejectCountLevel")->value(), 7);
   EXPECT_EQ(text("textLabelMirrorStatus"), "DATA NOT IDENTICAL");
 }
@@ -249,7 +264,7 @@ TEST_F(Startup, SerialOnlySearchUsesTheSerialPortAndItsLedPeriod) {
   set_use_serial_only(0);
   EXPECT_EQ(w.record()->transport, TRANSPORT_SERIAL);
   EXPECT_EQ(w.ledTimer()->interval(), KX7Main::LED_MS_SERIAL);
-  w.setView(0, 1);
+  w.setView(gui::page::main_tabs, gui::TAB_GENERAL);
   EXPECT_EQ(text("textLabelConnectionType"), "Serial (ttyS0)");
   for (const ReceivedBuffer &b : sim.received()) EXPECT_EQ(b.transport, "serial");
 }
@@ -283,6 +298,7 @@ TEST_P(StartupRefused, ShowsABoxAndExits255WithoutAWindow) {
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].caption, c.caption);
   EXPECT_EQ(dialogs.shown[0].text, c.text);
+  EXPECT_EQ(dialogs.shown[0].icon, QMessageBox::Critical);
   for (QWidget *w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
   EXPECT_TRUE(sim.received().empty());
   if (c.result != startup_result::not_root) {

@@ -160,6 +160,7 @@ TEST_F(Status, NoTimerSlotRunsInsideAnothersBox) {
 struct ChannelCase {
   const char *setup;  // drive request for channel 2
   bool present;
+  const char *cell;   // the drive cell of a channel without a working drive
 };
 
 class ChannelTable : public GuiTest, public ::testing::WithParamInterface<ChannelCase> {};
@@ -169,13 +170,21 @@ TEST_P(ChannelTable, HeaderBoxFollowsTheDrive) {
   start();
   QListWidget *box = widget<QListWidget>("listBoxCh2Header");
   EXPECT_EQ(box->isEnabled(), GetParam().present);
-  EXPECT_EQ(text("textLabelChl2Drive").isEmpty(), !GetParam().present);
+  if (GetParam().present) {
+    EXPECT_TRUE(text("textLabelChl2Drive").startsWith("Zentra ZS500-7K2"));
+  } else {
+    // Never a healthy-looking empty cell, whatever the mirror bytes say.
+    EXPECT_EQ(text("textLabelChl2Drive"), GetParam().cell);
+    EXPECT_EQ(widget<QLabel>("textLabelChl2Drive")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(text("textLabelMirrorStatus"), "DATA IS IDENTICAL");
+  }
   EXPECT_TRUE(widget<QListWidget>("listBoxCh1Header")->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, ChannelTable,
-                         ::testing::Values(ChannelCase{"ok", true}, ChannelCase{"absent", false},
-                                           ChannelCase{"failed", false}),
+                         ::testing::Values(ChannelCase{"ok", true, nullptr},
+                                           ChannelCase{"absent", false, "No drive"},
+                                           ChannelCase{"failed", false, "Failed"}),
                          [](const ::testing::TestParamInfo<ChannelCase> &info) {
                            return std::string(info.param.setup);
                          });

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "copy-page.h"
 #include "gui_fixture.h"
 
 namespace kx7::test {
@@ -23,7 +24,7 @@ class ViewTable : public GuiTest, public ::testing::WithParamInterface<ViewCase>
 TEST_P(ViewTable, ButtonsMenusAndLinks) {
   const ViewCase c = GetParam();
   KX7Main &w = start();
-  w.setView(c.page, c.tab);
+  w.setView(static_cast<gui::page>(c.page), c.tab);
   EXPECT_EQ(page(), c.page);
   EXPECT_EQ(w.lastStack(), c.page);
   EXPECT_EQ(image_of("SyncButton"), c.sync);
@@ -60,7 +61,7 @@ class Views : public GuiTest {};
 
 TEST_F(Views, PageOneWithAnotherTabChangesNoFurtherButton) {
   KX7Main &w = start();
-  w.setView(1, 0);
+  w.setView(gui::page::channel_properties, gui::TAB_ARRAY);
   EXPECT_EQ(image_of("MainButton"), "MainGrey.gif");
   EXPECT_EQ(image_of("SyncButton"), "SyncOff.gif");
   EXPECT_FALSE(widget<QWidget>("WebLinkUserGuide")->isHidden());
@@ -69,7 +70,7 @@ TEST_F(Views, PageOneWithAnotherTabChangesNoFurtherButton) {
 
 TEST_F(Views, ReturningToPageZeroReloadsTheTabsFromTheUnit) {
   KX7Main &w = start();
-  w.setView(2, -1);
+  w.setView(gui::page::about);
   sim.ctl("field baud_rate 1");
   const size_t mark = received_count();
   click("MainButton");
@@ -81,7 +82,7 @@ TEST_F(Views, ReturningToPageZeroReloadsTheTabsFromTheUnit) {
       << "one configuration read fills the three tabs";
   // Staying on page 0 reads no configuration again.
   const size_t again = received_count();
-  w.setView(0, 3);
+  w.setView(gui::page::main_tabs, gui::TAB_BUZZER);
   EXPECT_TRUE(received_since(again).empty());
 }
 
@@ -107,7 +108,7 @@ TEST_F(Views, ImageButtonsCarryAccessibleNames) {
 
 TEST_F(Views, KeyboardPressesAnImageButton) {
   KX7Main &w = start();
-  w.setView(2, -1);
+  w.setView(gui::page::about);
   QListWidget *main = widget<QListWidget>("MainButton");
   QTest::keyClick(main, Qt::Key_Return);
   EXPECT_EQ(page(), 0);
@@ -140,7 +141,7 @@ TEST_F(Views, ProgressNeverDividesByZero) {
   sim.ctl("copy set 900 100");  // more done than in total
   w.updateImageBackup();
   EXPECT_EQ(widget<QProgressBar>("progressBarRebuild")->value(), 100);
-  EXPECT_EQ(w.getTimeRemaining(0, 1000), "  - Calculating Time Remaining");
+  EXPECT_EQ(widget<gui::CopyPage>("WStackPage_4")->getTimeRemaining(0, 1000), "  - Calculating Time Remaining");
 }
 
 TEST_F(Views, ExitWithoutCopyEndsTheEventLoop) {

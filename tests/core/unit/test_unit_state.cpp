@@ -165,6 +165,16 @@ TEST_F(UnitState, CapacitiesAndErrorCounts) {
   EXPECT_EQ(decoded().channel(1).error_count, 0);
 }
 
+TEST_F(UnitState, LedCodesAsTheUnitShowsThem) {
+  a()[arr::STATUS_LED] = 0x33;
+  block(1)[chb::LED] = 0x20;
+  block(2)[chb::LED] = 0x11;
+  const unit_state s = decoded();
+  EXPECT_EQ(s.status_led, 0x33);
+  EXPECT_EQ(s.channel(1).led, 0x20);
+  EXPECT_EQ(s.channel(2).led, 0x11);
+}
+
 TEST_F(UnitState, IdentityAndLevels) {
   std::memcpy(c() + cfg::PRODUCT_TYPE, "KX7-R1 SATA   ", cfg::PRODUCT_TYPE_LEN);
   std::memcpy(c() + cfg::UNIT_SERIAL, "00A7C31E5B90D2F4", cfg::UNIT_SERIAL_LEN);

@@ -1,0 +1,55 @@
+#include "copy-page.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+#include "form.h"
+#include "unit/copy-state.h"
+#include "unit/measures.h"
+
+namespace kx7::gui {
+
+CopyPage::CopyPage(QWidget *parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("WStackPage_4"));
+  textLabelRebuildHeader = title(this, "textLabelRebuildHeader", QString(), QRect(20, 14, 480, 24));
+  textLabelRebuildBackupAnimation = placed(new QLabel(this), "textLabelRebuildBackupAnimation",
+                                           QRect(20, 50, 160, 48), QStringLiteral("Copy animation"));
+  textLabelRebuildTimeRemaining = placed(new QLabel(this), "textLabelRebuildTimeRemaining", QRect(190, 64, 310, 22));
+  progressBarRebuild =
+      progress_bar(this, "progressBarRebuild", QRect(20, 120, 480, 24), QStringLiteral("Copy progress"));
+  textLabelTotalCompleted = placed(new QLabel(this), "textLabelTotalCompleted", QRect(20, 152, 480, 22));
+}
+
+void CopyPage::resetRebuilScreen() {
+  textLabelRebuildHeader->setText(QStringLiteral("Starting Mirror Imaging"));
+  textLabelRebuildTimeRemaining->setText(QStringLiteral("  - Calculating Time Remaining"));
+  progressBarRebuild->setValue(0);
+  textLabelTotalCompleted->clear();
+}
+
+void CopyPage::startFollowing() { copy_start_time_ = time(nullptr); }
+
+QString CopyPage::getTimeRemaining(unsigned long long done, unsigned long long total) const {
+  const auto elapsed = static_cast<int32_t>(time(nullptr) - copy_start_time_);
+  // Nothing copied yet (or no time gone by) gives no rate to go by.
+  const copy_time_left left = get_copy_time_left(done, total, elapsed);
+  if (left.calculating) return QStringLiteral("  - Calculating Time Remaining");
+  QString text = QStringLiteral("  - Time Reamaining... ");
+  if (left.remaining < 60) return text + QStringLiteral("Less than 1 Minute");
+  if (left.hours > 0) text += QStringLiteral("%1 %2").arg(left.hours).arg(left.hours == 1 ? "Hour " : "Hours ");
+  if (left.minutes > 0) text += QStringLiteral("%1 %2").arg(left.minutes).arg(left.minutes == 1 ? "Minute" : "Minutes");
+  return text;
+}
+
+void CopyPage::showProgress(const unit_state &s, int percent_setting) {
+  textLabelRebuildHeader->setText(
+      QStringLiteral("Performing Mirror Imaging from Ch %1 to Ch %2").arg(s.source_channel).arg(s.target_channel));
+  progressBarRebuild->setValue(s.copy_percent);
+  textLabelTotalCompleted->setText(QString::asprintf("%.1f GB Completed out of %.1f GB (%d%% of total capacity)",
+                                                     static_cast<double>(sectors_to_gigs(s.sectors_done)),
+                                                     static_cast<double>(sectors_to_gigs(s.sectors_total)),
+                                                     percent_setting));
+  textLabelRebuildTimeRemaining->setText(getTimeRemaining(s.sectors_done, s.sectors_total));
+}
+
+}  // namespace kx7::gui

@@ -1,0 +1,42 @@
+// The copy page: a mirror copy's progress as the window follows it, with
+// the time it still needs.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <ctime>
+
+#include "unit/unit-state.h"
+
+class QLabel;
+class QProgressBar;
+
+namespace kx7::gui {
+
+class CopyPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit CopyPage(QWidget *parent = nullptr);
+
+  // Back to "Starting Mirror Imaging", nothing copied yet.
+  void resetRebuilScreen();
+  // Following begins now: the time remaining counts from here.
+  void startFollowing();
+  // One poll of a running copy; percent_setting is the share of the drive
+  // the copy covers.
+  void showProgress(const unit_state &s, int percent_setting);
+  QString getTimeRemaining(unsigned long long done, unsigned long long total) const;
+
+  QLabel *textLabelRebuildHeader = nullptr;
+  QLabel *textLabelRebuildBackupAnimation = nullptr;
+  QLabel *textLabelRebuildTimeRemaining = nullptr;
+  QProgressBar *progressBarRebuild = nullptr;
+  QLabel *textLabelTotalCompleted = nullptr;
+
+ private:
+  time_t copy_start_time_ = 0;
+};
+
+}  // namespace kx7::gui
