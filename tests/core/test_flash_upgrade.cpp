@@ -194,9 +194,13 @@ TEST_P(Upgrade, BrokenFilesSendNothing) {
       {test::hex_eof() + "\n", "No data record in the file."},
       {data + bad_digit + "\n" + test::hex_eof() + "\n", "Invalid hex digit at Line 2, position 42."},
       {data + test::hex_eof() + "\n" + test::hex_record(0, 0x10, sixteen) + "\n",
-       "Data record after the end-of-file record at Line 3."},
+       "Text after the end-of-file record at Line 3."},
       {test::hex_record(4, 0, {0xFF, 0xFF}) + "\n" + test::hex_record(0, 0xFFF8, sixteen) + "\n" + test::hex_eof(),
        "Firmware address 4294967288 is out of range."},
+      // In the high window but not at its start: the unit would refuse the
+      // first block, after the erase.
+      {test::hex_record(4, 0, {0x01, 0x00}) + "\n" + test::hex_record(0, 0x0200, sixteen) + "\n" + test::hex_eof(),
+       "Firmware address 16777728 is out of range."},
   };
   for (const auto &[text, error] : files) {
     SCOPED_TRACE(error);

@@ -33,6 +33,12 @@ class CheckHex(unittest.TestCase):
 
             self.assertEqual(env.run_console("--check-hex"), (255, "The --check-hex option needs a value.\n"))
 
+            # Inside the high window but not at its start: the unit would
+            # refuse it only after the erase.
+            off_window, _ = make_hex(env, 600, base=0x1000200, name="off.hex")
+            self.assertEqual(env.run_console("--check-hex", off_window),
+                             (255, "Firmware address 16777728 is out of range.\n"))
+
             # One action at a time; no unit is searched for any of this.
             self.assertEqual(env.run_console("--check-hex", good, "--stop"), (255, ""))
             status, out = env.run_console("-v", "--upgrade", good, "--check-hex", good)
