@@ -186,30 +186,25 @@ TEST(HexReader, RefusesEveryUnsoundFileWithItsLine) {
   }
 }
 
-TEST(HexReader, OnlyBlankLinesMayFollowTheEnd) {
-  const std::string text = lines({hex_record(0, 0, SIXTEEN), "", hex_eof(), "", "  \t", "\r"});
-  const auto flash = std::make_unique<FlashData>();
-  hex_error error;
-  ASSERT_EQ(read_flash_data_text(text.data(), text.size(), flash.get(), &error), 0) << error.text;
-  EXPECT_EQ(flash->length, 16);
-}
-
-TEST(HexReader, ImagesAtTheEdgesOfTheWindows) {
-  struct {
-    uint8_t linear_high, linear_low;
-    uint16_t address;
+// Sound files at the edges of what is refused above.
+TEST(HexReader, BlankLinesAfterTheEndAndImagesAtTheWindowsEdges) {
+  const struct {
+    const char *name;
+    std::string text;
     uint32_t base;
   } cases[] = {
-      {0x00, 0xFF, 0xFDF0, 0xFFFDF0},  // its padding ends at the low window's end
-      {0x01, 0x00, 0x0000, 0x1000000},  // the high window's start
+      {"blank_lines_after_the_end", lines({hex_record(0, 0, SIXTEEN), "", hex_eof(), "", "  \t", "\r"}), 0},
+      {"padding_up_to_the_low_window_end",
+       lines({hex_record(4, 0, {0x00, 0xFF}), hex_record(0, 0xFDF0, SIXTEEN), hex_eof()}), 0xFFFDF0},
+      {"high_window_start", lines({hex_record(4, 0, {0x01, 0x00}), hex_record(0, 0, SIXTEEN), hex_eof()}), 0x1000000},
   };
   for (const auto &c : cases) {
-    const std::string text =
-        lines({hex_record(4, 0, {c.linear_high, c.linear_low}), hex_record(0, c.address, SIXTEEN), hex_eof()});
+    SCOPED_TRACE(c.name);
     const auto flash = std::make_unique<FlashData>();
     hex_error error;
-    EXPECT_EQ(read_flash_data_text(text.data(), text.size(), flash.get(), &error), 0) << error.text;
+    EXPECT_EQ(read_flash_data_text(c.text.data(), c.text.size(), flash.get(), &error), 0) << error.text;
     EXPECT_EQ(flash->base, c.base);
+    EXPECT_EQ(flash->length, 16);
   }
 }
 
