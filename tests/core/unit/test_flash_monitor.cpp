@@ -95,10 +95,21 @@ constexpr const char *PROBE =
     "streams=$(for fd in 0 1 2; do echo \"fd$fd $(readlink /proc/$$/fd/$fd)\"; done)\n"
     "{ echo \"$streams\"\n"
     "  echo \"cwd $(pwd)\"\n"
-    "  grep -E '^Sig(Blk|Ign):' /proc/$$/status\n"
+    // Read by the shell itself: a child reading it could catch the shell
+    // with every signal blocked around its fork.
+    "  while read -r key value; do case $key in SigBlk:|SigIgn:) echo \"$key $value\";; esac; done "
+    "< /proc/$$/status\n"
     "  set -- $(cat /proc/$$/stat); echo \"session $6\"\n"
     "  for f in /proc/$$/fd/*; do readlink \"$f\"; done\n"
     "} > \"$PROBE_OUT.tmp\"; mv \"$PROBE_OUT.tmp\" \"$PROBE_OUT\"\n";
+
+// Signals 1 to 31 in a SigBlk: or SigIgn: line of the probe (those from 32
+// on belong to the C library, which keeps them as it likes).
+unsigned long signal_set(const std::string &probe, const std::string &key) {
+  const size_t at = probe.find(key + " ");
+  if (at == std::string::npos) return ~0UL;
+  return std::stoul(probe.substr(at + key.size() + 1, 16), nullptr, 16) & 0x7FFFFFFFUL;
+}
 
 // From exit or from a signal handler (whose mask blocks the terminating
 // signals), out of a caller with a pipe for output, another directory, an
@@ -127,8 +138,8 @@ TEST_F(MonitorStandIns, StartedMonitorKeepsNothingOfTheCaller) {
     for (int i = 0; i < 1000 && !test::read_text_file(out).size(); ++i) sleep_ms(10);
     const std::string probe = test::read_text_file(out);
     EXPECT_NE(probe.find("fd0 /dev/null\nfd1 /dev/null\nfd2 /dev/null\ncwd /\n"), std::string::npos) << probe;
-    EXPECT_NE(probe.find("SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\nsession "), std::string::npos)
-        << probe;
+    EXPECT_EQ(signal_set(probe, "SigBlk:"), 0u) << probe;
+    EXPECT_EQ(signal_set(probe, "SigIgn:"), 0u) << probe;
     EXPECT_EQ(probe.find("session " + std::to_string(getsid(0)) + "\n"), std::string::npos) << probe;
     EXPECT_EQ(probe.find(marker), std::string::npos) << probe;
     char byte;
