@@ -101,7 +101,9 @@ void usage(const char *name) {
   std::fputs("\t\t firmware levels and copy percent.\n", stdout);
   std::fputs("    --json\t With --status, print the state as one JSON object.\n", stdout);
   std::fputs("    --log NAME\t Read one of the unit's logs and print its hex dump.\n", stdout);
-  std::printf("\t\t NAME is one of %s.\n", script_log_names());
+  std::printf("\t\t NAME is one of %s. Status 0 written, %d the log is\n", script_log_names(),
+              LOG_EXIT_EMPTY);
+  std::printf("\t\t empty, %d written with blocks that could not be read.\n", LOG_EXIT_PARTIAL);
   std::fputs("    --out FILE\t With --log, write the dump into FILE instead.\n", stdout);
   std::fputs("    --check-hex FILE Read and check a firmware HEX file without the unit: print\n", stdout);
   std::fputs("\t\t its base address, data length and block count, or the first\n", stdout);

@@ -8,7 +8,7 @@
 
 #include "unit/field-map.h"
 #include "firmware/flash-hex.h"
-#include "firmware/flash-monitor.h"
+#include "app/app-log.h"
 #include "fw-upgrade.h"
 #include "kb.h"
 #include "unit/unit-state.h"
@@ -18,9 +18,10 @@ namespace kx7::console {
 namespace {
 
 constexpr int EXIT_DONE = 0;
-constexpr int EXIT_CANCELLED = 1;
+constexpr int EXIT_CANCELLED = EXIT_UPGRADE_CANCELLED;
 constexpr int EXIT_FAILED = 255;
 constexpr int PROGRESS_STEP = 10;  // percent between two progress reports
+constexpr const char *AUDIT_SOURCE = "KX7 console";
 
 const char *phase_line(flash_phase phase) {
   switch (phase) {
@@ -42,15 +43,7 @@ flash_callbacks command_line_callbacks(const char *file, bool verbose) {
     printf("%s\n", message);
     fflush(stdout);
   };
-  if (isatty(STDIN_FILENO)) {
-    cb.cancel_requested = [](flash_phase) {
-      if (get_escape() != 1) return false;
-      fputs("    Are you sure you want to cancel the firmware upgrade? [y/N]: ", stdout);
-      fflush(stdout);
-      const int answer = get_single_char('n');
-      return answer == 'y' || answer == 'Y';
-    };
-  }
+  if (isatty(STDIN_FILENO)) cb.cancel_requested = [](flash_phase) { return ask_cancel(); };
   if (!verbose) return cb;
   const std::string path = file;
   cb.phase_started = [path](flash_phase phase) {
@@ -73,6 +66,32 @@ flash_callbacks command_line_callbacks(const char *file, bool verbose) {
   return cb;
 }
 
+// The upgrade's exit status; started says whether it reached the unit's
+// firmware (an upgrade session began).
+int run_upgrade_command(_kx7info *info, const char *file, bool verbose, bool *started) {
+  *started = false;
+  const char *refusal = nullptr;
+  if (read_buffers(info, BUFF_ARRAY) != 0 || read_buffers(info, BUFF_CONFIG) != 0)
+    refusal = "Unable to access KX7 unit.\n";
+  else if (decode_unit_state(info).copy_running)
+    refusal = "You must stop background copy operation before performing Firmware Upgrade.\n";
+  if (refusal != nullptr) {
+    fputs(refusal, stdout);
+    return EXIT_FAILED;
+  }
+  const std::string problem = file_problem(file);
+  if (!problem.empty()) {
+    fputs(problem.c_str(), stdout);
+    return EXIT_FAILED;
+  }
+  const upgrade_view view = verbose ? upgrade_view::script_verbose : upgrade_view::script;
+  const int result = run_confirmed_upgrade(info, file, command_line_callbacks(file, verbose), view);
+  if (result == UPGRADE_REFUSED) return EXIT_FAILED;
+  *started = true;
+  if (result == 0) return EXIT_DONE;
+  return result == 1 ? EXIT_CANCELLED : EXIT_FAILED;
+}
+
 }  // namespace
 
 int check_hex_command(const char *file) {
@@ -89,27 +108,17 @@ int check_hex_command(const char *file) {
 }
 
 int upgrade_command(_kx7info *info, const char *file, bool verbose) {
-  if (read_buffers(info, BUFF_ARRAY) != 0 || read_buffers(info, BUFF_CONFIG) != 0) {
-    fputs("Unable to access KX7 unit.\n", stdout);
-    return EXIT_FAILED;
-  }
-  if (decode_unit_state(info).copy_running) {
-    fputs("You must stop background copy operation before performing Firmware Upgrade.\n", stdout);
-    return EXIT_FAILED;
-  }
-  const std::string problem = file_problem(file);
-  if (!problem.empty()) {
-    fputs(problem.c_str(), stdout);
-    return EXIT_FAILED;
-  }
-  monitor_pause monitor;
-  bool unvalidated = false;
-  const int result = upgrade_firmware(info, file, command_line_callbacks(file, verbose), &unvalidated);
-  if (isatty(STDIN_FILENO)) clean_kb_buff();  // polling for Esc left the terminal raw
-  report_upgrade_result(result, unvalidated, verbose);
-  monitor.resume();
-  if (result == 0) return EXIT_DONE;
-  return result == 1 ? EXIT_CANCELLED : EXIT_FAILED;
+  bool started = false;
+  const int status = run_upgrade_command(info, file, verbose, &started);
+  // One entry for the whole action, as the menus leave one for theirs.
+  const char *outcome = status == EXIT_DONE        ? "done"
+                        : status == EXIT_CANCELLED ? "cancelled by the user"
+                        : started                  ? "failed"
+                                                   : "not started";
+  const std::string entry = std::string("--upgrade ") + file + ": " + outcome + " (exit status " +
+                            std::to_string(status) + ")";
+  write_kx7_app_log(AUDIT_SOURCE, entry.c_str());
+  return status;
 }
 
 }  // namespace kx7::console

@@ -1,7 +1,5 @@
 // The download offer of the firmware screen: fetch the information file for
 // this unit, offer the HEX file it names, and fetch that.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -18,12 +16,6 @@ namespace {
 
 constexpr const char *SOURCE = "get_fw_hex_file_from_ftp";
 
-// The size of a downloaded file, or -1.
-long long local_size(const std::string &path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-}
-
 bool offer_accepted(const ftp_hex_file_t &rec) {
   printf("The system has determined that software version %s  is available for download on the Orvane "
          "web site. Would you like to automatically download that file now? [Y/n]: ",
@@ -38,8 +30,9 @@ bool offer_accepted(const ftp_hex_file_t &rec) {
 int get_fw_hex_file_from_ftp(_kx7info *info, char *path, size_t size) {
   if (check_firm_up_dir() != 0) return -1;
   char name[FTP_NAME_SIZE];
-  const pid_t info_pid = get_txt_file_from_ftp(info, name, sizeof name);
-  if (info_pid < 0 || wait_for_ftp_download(info_pid, name) != 0) return -1;
+  ftp_download info_file;
+  if (get_txt_file_from_ftp(info, name, sizeof name, &info_file) < 0 || wait_for_ftp_download(&info_file) != 0)
+    return -1;
   if (!check_file_exist(firmware_file_path(name).c_str())) return -1;
 
   ftp_hex_file_t rec;
@@ -50,24 +43,20 @@ int get_fw_hex_file_from_ftp(_kx7info *info, char *path, size_t size) {
   }
   if (!offer_accepted(rec)) return -1;
 
-  const pid_t hex_pid = get_file_from_ftp(rec.hex_file_name);
-  if (hex_pid < 0 || wait_for_ftp_download(hex_pid, rec.hex_file_name) != 0) return -1;
-  const std::string local = firmware_file_path(rec.hex_file_name);
-  const long long got = local_size(local);
-  printf("Loading Upgrade File %s  from Orvane web site...\n", rec.hex_file_name);
-  if (rec.hex_file_size > 0) {
-    update_firmware_progress(rec.hex_file_size, static_cast<int>(std::clamp<long long>(got, 0, INT32_MAX)));
-    if (got < rec.hex_file_size) {
-      char text[5000];
-      snprintf(text, sizeof text, "Downloaded file %s is incomplete: %lld of %d bytes.", rec.hex_file_name, got,
-               rec.hex_file_size);
-      write_kx7_app_log(SOURCE, text);
-      fflush(stdout);
-      return -1;
-    }
+  ftp_expect expect;
+  expect.size = rec.hex_file_size;
+  expect.firmware = true;
+  ftp_download hex;
+  if (get_file_from_ftp(rec.hex_file_name, expect, &hex) < 0) return -1;
+  const int kept = wait_for_ftp_download(&hex);
+  if (hex.size >= 0) {
+    printf("Loading Upgrade File %s  from Orvane web site...\n", rec.hex_file_name);
+    if (rec.hex_file_size > 0)
+      update_firmware_progress(rec.hex_file_size, static_cast<int>(std::clamp<int64_t>(hex.size, 0, INT32_MAX)));
   }
   fflush(stdout);
-  snprintf(path, size, "%s", local.c_str());
+  if (kept != 0) return -1;
+  snprintf(path, size, "%s", firmware_file_path(rec.hex_file_name).c_str());
   return 0;
 }
 

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "unit/field-map.h"
-#include "firmware/flash-monitor.h"
+#include "firmware/upgrade-session.h"
 #include "kb.h"
 #include "app/app-log.h"
 #include "terminal.h"
@@ -24,24 +24,15 @@ namespace {
 constexpr size_t PATH_SIZE = 10000;  // a path typed or downloaded, with its terminator
 
 constexpr const char *CANCEL_QUESTION = "    Are you sure you want to cancel the firmware upgrade? [y/N]: ";
-constexpr const char *NOT_SUCCESSFUL = "Flash Upgrade Was NOT Successful.";
 constexpr const char *CANCELLED = "Flash Upgrade Cancelled by user.";
 constexpr const char *NO_FIRMWARE_SHOWN =
     "    The KX7 unit has no valid firmware now. Repeat the firmware upgrade\n"
     "    before you power down the system.\n";
-constexpr const char *NO_FIRMWARE_LOGGED =
-    "The KX7 unit has no valid firmware now. The firmware upgrade must be repeated before the system is "
-    "powered down.";
+
+// Ctrl-C (or the end of input) answered the cancel question.
+bool cancelled_by_break = false;
 
 bool yes(int answer) { return answer == 'y' || answer == 'Y'; }
-
-// After each block: Esc asks whether to cancel.
-bool ask_cancel() {
-  if (get_escape() != 1) return false;
-  fputs(CANCEL_QUESTION, stdout);
-  fflush(stdout);
-  return yes(get_single_char('n'));
-}
 
 void draw_block(const flash_progress &p) {
   show_header();
@@ -158,6 +149,19 @@ bool is_valid_file(const char *path) {
   return false;
 }
 
+bool ask_cancel() {
+  if (get_escape() != 1) return false;
+  fputs(CANCEL_QUESTION, stdout);
+  fflush(stdout);
+  const int answer = get_single_char_or_break('n');
+  // Whoever breaks off here wants out: a cancel, never an exit that leaves
+  // the upgrade's end unsaid.
+  if (answer == KEY_CTRL_C) cancelled_by_break = true;
+  return answer == KEY_CTRL_C || yes(answer);
+}
+
+bool upgrade_cancelled_by_break() { return cancelled_by_break; }
+
 flash_callbacks console_flash_callbacks(const char *path) {
   flash_callbacks cb;
   const std::string file = path;
@@ -188,14 +192,33 @@ void report_upgrade_result(int result, bool unvalidated, bool show_success) {
     fflush(stdout);
     return;
   }
-  const char *outcome = result == 1 ? CANCELLED : NOT_SUCCESSFUL;
+  const char *outcome = result == 1 ? CANCELLED : FLASH_NOT_SUCCESSFUL;
   printf("    %s\n", outcome);
   write_kx7_app_log(FIRMWARE_LOG_SOURCE, outcome);
   if (unvalidated) {
     fputs(NO_FIRMWARE_SHOWN, stdout);
-    write_kx7_app_log(FIRMWARE_LOG_SOURCE, NO_FIRMWARE_LOGGED);
+    write_kx7_app_log(FIRMWARE_LOG_SOURCE, FLASH_NO_VALID_FIRMWARE);
   }
   fflush(stdout);
+}
+
+int run_confirmed_upgrade(_kx7info *info, const char *path, const flash_callbacks &cb, upgrade_view view) {
+  const char *indent = view == upgrade_view::screen ? "    " : "";
+  cancelled_by_break = false;
+  upgrade_session session(info);
+  if (!session.active()) {
+    printf("%s%s\n", indent, session.refusal().c_str());
+    fflush(stdout);
+    return UPGRADE_REFUSED;
+  }
+  const int result = upgrade_firmware(info, path, cb, session.unit_state());
+  if (isatty(STDIN_FILENO)) clean_kb_buff();  // polling for Esc left the terminal raw
+  if (result == 0 && view == upgrade_view::screen) show_header();
+  report_upgrade_result(result, session.unit_state()->unvalidated != 0, view != upgrade_view::script);
+  std::string why;
+  if (session.finish(&why) != 0) printf("%s%s\n", indent, why.c_str());
+  fflush(stdout);
+  return result;
 }
 
 void fw_upgrade_screen(_kx7info *info) {
@@ -215,13 +238,8 @@ void fw_upgrade_screen(_kx7info *info) {
   if (get_fw_hex_file_from_ftp(info, path, sizeof path) != 0 && !ask_for_path(info, path, sizeof path)) return;
   if (!is_valid_file(path) || !confirm_upgrade(path)) return;
 
-  monitor_pause monitor;
-  bool unvalidated = false;
-  const int result = upgrade_firmware(info, path, console_flash_callbacks(path), &unvalidated);
-  clean_kb_buff();
-  if (result == 0) show_header();
-  report_upgrade_result(result, unvalidated, true);
-  monitor.resume();
+  run_confirmed_upgrade(info, path, console_flash_callbacks(path), upgrade_view::screen);
+  if (upgrade_cancelled_by_break()) quit_at_prompt(EXIT_UPGRADE_CANCELLED);
   wait_for_enter();
 }
 

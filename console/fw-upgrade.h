@@ -39,6 +39,24 @@ int get_fw_hex_file_from_ftp(_kx7info *info, char *path, size_t size);
 // printed only when show_success is set.
 void report_upgrade_result(int result, bool unvalidated, bool show_success);
 
+// The status of an upgrade the user cancelled, also by Ctrl-C at the
+// cancel question (the program then ends with it).
+constexpr int EXIT_UPGRADE_CANCELLED = 1;
+// run_confirmed_upgrade's result when the upgrade was not started.
+constexpr int UPGRADE_REFUSED = -2;
+enum class upgrade_view { screen, script, script_verbose };
+
+// After each block: Esc asks whether to cancel; yes, or Ctrl-C, cancels.
+bool ask_cancel();
+// Ctrl-C (or the end of input) answered the last upgrade's cancel question.
+bool upgrade_cancelled_by_break();
+
+// The upgrade from path once the user said yes, in an upgrade session (one
+// upgrade per unit, the monitor stopped meanwhile); how it ended is shown
+// and logged. The result of upgrade_firmware, or UPGRADE_REFUSED (why is
+// shown) when another upgrade of the unit runs.
+int run_confirmed_upgrade(_kx7info *info, const char *path, const flash_callbacks &cb, upgrade_view view);
+
 // Command-line actions; each returns the exit status.
 int check_hex_command(const char *file);
 int upgrade_command(_kx7info *info, const char *file, bool verbose);

@@ -28,7 +28,7 @@ bool raw_built = false;   // current_sett holds raw settings
 // written while this is 0.
 volatile sig_atomic_t raw_applied = 0;
 
-constexpr int GUARDED_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int GUARDED_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE};
 
 constexpr int MAX_DIGITS = 3;
 
@@ -80,7 +80,10 @@ int read_byte() {
 [[noreturn]] void quit_by_signal() {
   fflush(stdout);
   reset_kb_settings();
-  signal(SIGQUIT, SIG_DFL);
+  // Through the handlers in force, so that what must be done however the
+  // program ends (a monitor stopped for an upgrade) is done.
+  raise(SIGQUIT);
+  signal(SIGQUIT, SIG_DFL);  // it was ignored
   raise(SIGQUIT);
   std::abort();  // not reached: SIGQUIT's default action ends the program
 }
@@ -91,11 +94,12 @@ void act_on_break_key(int c) {
   if (c == KEY_CTRL_BACKSLASH) quit_by_signal();
 }
 
-// Waits for the next key at a prompt; never returns on Ctrl-C, Ctrl-\ or
-// end of input.
-int wait_prompt_key() {
+// Waits for the next key at a prompt; never returns on Ctrl-\, nor on
+// Ctrl-C or end of input unless break_returns (then gives KEY_CTRL_C).
+int wait_prompt_key(bool break_returns = false) {
   if (peek_char < 0) stdin_ready(-1);
   const int c = read_ch();
+  if (break_returns && (c < 0 || c == KEY_CTRL_C)) return KEY_CTRL_C;
   if (c < 0) quit_at_prompt();
   act_on_break_key(c);
   return c;
@@ -123,10 +127,10 @@ void end_prompt() {
 
 }  // namespace
 
-void quit_at_prompt() {
+void quit_at_prompt(int status) {
   reset_kb_settings();
   fflush(stdout);
-  std::exit(0);
+  std::exit(status);
 }
 
 void install_terminal_guard() {
@@ -233,12 +237,18 @@ int get_number(int def) {
   return compose_number(values, count, def);
 }
 
-int get_single_char(int def) {
+namespace {
+
+int read_single_char(int def, bool break_returns) {
   clean_kb_buff();
   initialize_kb();
   int result = def;
   for (;;) {
-    const int c = wait_prompt_key();
+    const int c = wait_prompt_key(break_returns);
+    if (c == KEY_CTRL_C) {
+      result = c;
+      break;
+    }
     if (is_line_end(c)) break;
     if (is_letter(c)) {
       echo(c);
@@ -249,6 +259,12 @@ int get_single_char(int def) {
   end_prompt();
   return result;
 }
+
+}  // namespace
+
+int get_single_char(int def) { return read_single_char(def, false); }
+
+int get_single_char_or_break(int def) { return read_single_char(def, true); }
 
 void clr_scr() {
   write_clear_sequence();  // without "clear" the screen is just not cleared

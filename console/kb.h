@@ -7,7 +7,7 @@ constexpr int KEY_ESC = 27;
 constexpr int KEY_CTRL_C = 3;
 constexpr int KEY_CTRL_BACKSLASH = 28;
 
-// SIGTERM, SIGHUP, SIGINT and SIGQUIT put the saved terminal settings back
+// SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGPIPE put the saved terminal settings back
 // (when raw mode is in force) and then end the program by the signal, as
 // it would have ended without the handler. Installed once at start-up.
 void install_terminal_guard();
@@ -23,10 +23,13 @@ int get_escape();
 int get_escape_or_break();
 int get_number(int def);
 int get_single_char(int def);
+// As get_single_char, but Ctrl-C and end of input give KEY_CTRL_C instead
+// of ending the program: a question whose answer must not be lost so.
+int get_single_char_or_break(int def);
 void clr_scr();
 void show_header();
 // Ctrl-C, or no more input, at a prompt or question: the program ends with
-// status 0, leaving the terminal as it was found.
-[[noreturn]] void quit_at_prompt();
+// status 0 (or the one given), leaving the terminal as it was found.
+[[noreturn]] void quit_at_prompt(int status = 0);
 
 }  // namespace kx7::console

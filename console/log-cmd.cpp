@@ -1,6 +1,5 @@
 #include "log-cmd.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +8,6 @@
 #include <string>
 
 #include "app/data-file.h"
-#include "base/unique-fd.h"
 
 namespace kx7::console {
 
@@ -45,7 +43,8 @@ log_id log_id_from_script_name(const char *name) {
 const char *script_log_names() { return "cp-cmp, event, write, host-err, ch-err"; }
 
 int write_log_for_script(_kx7info *info, log_id id, const char *out_path) {
-  const int result = get_kx7_log(info, id);
+  int unread = 0;
+  const int result = get_kx7_log(info, id, &unread);
   if (result == LOG_EMPTY) return LOG_EXIT_EMPTY;
   if (result == -1) return fail("Unable to access KX7 unit.", "");
   const std::string path = log_file_path(id);
@@ -55,12 +54,13 @@ int write_log_for_script(_kx7info *info, log_id id, const char *out_path) {
 
   if (out_path == nullptr) {
     std::fflush(stdout);
-    return write_all_fd(STDOUT_FILENO, dump) ? 0 : fail("Unable to write the log: ", std::strerror(errno));
-  }
-  unique_fd out(open(out_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!out.valid() || !write_all_fd(out.get(), dump) || close(out.release()) != 0)
+    if (!write_all_fd(STDOUT_FILENO, dump)) return fail("Unable to write the log: ", std::strerror(errno));
+  } else if (replace_own_data_file(out_path, dump) != 0) {
     return fail("Unable to write ", std::string(out_path) + ": " + std::strerror(errno));
-  return 0;
+  }
+  if (unread == 0) return 0;
+  std::fprintf(stderr, "%d block%s of the log could not be read.\n", unread, unread == 1 ? "" : "s");
+  return LOG_EXIT_PARTIAL;
 }
 
 }  // namespace kx7::console

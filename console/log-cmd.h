@@ -7,7 +7,8 @@
 
 namespace kx7::console {
 
-constexpr int LOG_EXIT_EMPTY = 2;  // the log holds no entries
+constexpr int LOG_EXIT_EMPTY = 2;    // the log holds no entries
+constexpr int LOG_EXIT_PARTIAL = 3;  // written, but some blocks could not be read
 
 // The device log a script names (cp-cmp, event, write, host-err, ch-err);
 // LOG_APPLICATION (0) for any other name.

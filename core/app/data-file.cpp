@@ -68,6 +68,18 @@ int replace_data_file(const std::string &path, const std::string &content, int m
   return 0;
 }
 
+bool replaceable_data_file(const std::string &path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (S_ISREG(st.st_mode) && st.st_nlink == 1) return true;
+  errno = S_ISLNK(st.st_mode) ? ELOOP : S_ISREG(st.st_mode) ? EMLINK : EINVAL;
+  return false;
+}
+
+int replace_own_data_file(const std::string &path, const std::string &content, int mode) {
+  return replaceable_data_file(path) ? replace_data_file(path, content, mode) : -1;
+}
+
 int check_file_exist(const char *path) {
   if (path == nullptr) return 0;
   struct stat st;

@@ -29,6 +29,15 @@ bool read_data_file(const std::string &path, std::string &text, size_t max_bytes
 // A symbolic link at path is replaced, never followed. 0 or -1 (errno set).
 int replace_data_file(const std::string &path, const std::string &content, int mode = 0644);
 
+// True when nothing stands at path, or a regular file with one link; else
+// false with errno set (EMLINK for a hard link, ELOOP for a symbolic link,
+// EINVAL for anything else that is not a regular file). Never follows a link.
+bool replaceable_data_file(const std::string &path);
+// As replace_data_file, but only when replaceable_data_file(path): a hard
+// link planted at the name is left as it is, never replaced or written
+// through, and so is a symbolic link or anything else. 0, or -1 (errno set).
+int replace_own_data_file(const std::string &path, const std::string &content, int mode = 0644);
+
 // 0 only when the path does not exist; 1 otherwise.
 int check_file_exist(const char *path);
 // Creates the directory (0755); 0 when created or already a directory, else -1.

@@ -73,11 +73,20 @@ std::string command_file_path(const char *mount_point) {
   return join_one_slash(mount_point != nullptr ? mount_point : "", "kx7cmd");
 }
 
-std::string exchange_lock_path(const char *unit_path) {
-  char name[32];
-  std::snprintf(name, sizeof name, "kx7-%016llx.lock",
-                static_cast<unsigned long long>(stable_hash(unit_path != nullptr ? unit_path : "")));
+namespace {
+// prefix, a stable hash of key in hex, ".lock", in KX7_LOCK_DIR or /run/lock.
+std::string lock_path(const char *prefix, const char *key) {
+  char name[48];
+  std::snprintf(name, sizeof name, "%s%016llx.lock", prefix,
+                static_cast<unsigned long long>(stable_hash(key != nullptr ? key : "")));
   return join_one_slash(env_or("KX7_LOCK_DIR", "/run/lock"), name);
 }
+}  // namespace
+
+std::string exchange_lock_path(const char *unit_path) { return lock_path("kx7-", unit_path); }
+
+std::string upgrade_lock_path(const char *unit_key) { return lock_path("kx7-upgrade-", unit_key); }
+
+std::string link_dir() { return env_or("KX7_LINK_DIR", "/usr/local/bin"); }
 
 }  // namespace kx7

@@ -1,6 +1,6 @@
 // Where the programs find their files: the per-user data directory and the
 // platform paths that tests may redirect (KX7_MOUNTS, KX7_SERIAL_DIR,
-// KX7_LOCK_DIR).
+// KX7_LOCK_DIR, KX7_LINK_DIR).
 #pragma once
 
 #include <string>
@@ -28,5 +28,12 @@ std::string command_file_path(const char *mount_point);
 // hash of the unit path in hex, and ".lock": no separator, no dot file,
 // bounded length whatever the path.
 std::string exchange_lock_path(const char *unit_path);
+// The lock held for a whole firmware upgrade of one unit, named alike with
+// "kx7-upgrade-": unit_key is what names the unit whichever way it is
+// reached (its serial number).
+std::string upgrade_lock_path(const char *unit_key);
+// Where the installation links the program names: KX7_LINK_DIR or
+// /usr/local/bin.
+std::string link_dir();
 
 }  // namespace kx7

@@ -51,6 +51,13 @@ unsigned char digit_of(char c) {
   return table.value[static_cast<unsigned char>(c)];
 }
 
+// Only blanks and tabs (the line end is already taken off).
+bool is_blank(const char *line, int length) {
+  for (int i = 0; i < length; ++i)
+    if (line[i] != ' ' && line[i] != '\t' && line[i] != '\r') return false;
+  return true;
+}
+
 int word_at(const unsigned char *digits, int pos) { return byte_at(digits, pos) * 256 + byte_at(digits, pos + 2); }
 
 enum class line_fault { none, no_colon, bad_digit, odd_digits, too_short, count_mismatch, checksum };
@@ -133,7 +140,7 @@ class hex_reader {
     if (!state_.base_set) return fail(0, "No data record in the file.");
     const FlashData *flash = state_.flash;
     const uint64_t end = uint64_t{flash->base} + static_cast<uint64_t>(padded_flash_length(flash->length));
-    if (end > FLASH_ADDRESS_END) return out_of_range(0, end - 1);
+    if (end > flash_window_end(flash->base)) return out_of_range(0, end - 1);
     return 0;
   }
 
@@ -168,11 +175,9 @@ class hex_reader {
     pending_cr_ = 0;
     overflow_ = false;
     if (eof_seen_) {
-      // Anything after the end is ignored, except a sound data record: two
-      // files joined by mistake must not be flashed half.
-      if (!too_long && length > 0 && check_line(line_, length, digits_).fault == line_fault::none &&
-          byte_at(digits_, POS_TYPE) == TYPE_DATA)
-        fail(line_number_, "Data record after the end-of-file record at Line %d.", line_number_);
+      // Two files joined by mistake must not be flashed half.
+      if (too_long || !is_blank(line_, length))
+        fail(line_number_, "Text after the end-of-file record at Line %d.", line_number_);
       return;
     }
     if (too_long) {
@@ -297,8 +302,8 @@ int process_one_line(const unsigned char *digits, int length, hex_state *state, 
   FlashData *flash = state->flash;
   const uint64_t at = state->extended + static_cast<uint64_t>(word_at(digits, POS_ADDRESS));
   *address = at;
-  if (at + static_cast<uint64_t>(count) > FLASH_ADDRESS_END) return HEX_OUT_OF_RANGE;
   if (!state->base_set) {
+    if (flash_window_end(at) == 0) return HEX_OUT_OF_RANGE;
     flash->base = static_cast<uint32_t>(at);
     state->base_set = true;
   }
@@ -341,6 +346,12 @@ int read_set_flash_data(const char *path, FlashData *flash, hex_error *error) {
     if (!reader.feed(chunk, static_cast<size_t>(n))) break;
   }
   return reader.finish();
+}
+
+uint64_t flash_window_end(uint64_t base) {
+  if (base < flash::WINDOW_SIZE) return flash::WINDOW_SIZE;
+  if (base == flash::HIGH_BASE) return uint64_t{flash::HIGH_BASE} + flash::WINDOW_SIZE;
+  return 0;
 }
 
 int32_t padded_flash_length(int32_t length) {

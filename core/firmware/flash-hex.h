@@ -13,7 +13,10 @@ namespace kx7 {
 
 // ':' and the digits of the longest record: 5 + 255 bytes, two digits each.
 constexpr int HEX_LINE_MAX = 521;
-constexpr uint64_t FLASH_ADDRESS_END = uint64_t{1} << 32;  // first address past the flash
+// The largest file that can hold a firmware image: every byte of the window
+// in a record of its own (15 characters with CR LF), each behind an
+// extended address record (17), and the end-of-file record (13).
+constexpr int64_t HEX_FILE_MAX_BYTES = int64_t{FLASH_WINDOW_SIZE} * (15 + 17) + 13;
 
 // Why a file was refused: the message as shown and logged, and the line it
 // concerns (0 when it concerns the file as a whole).
@@ -26,7 +29,7 @@ struct hex_error {
 enum hex_line_result : int {
   HEX_GO_ON = 0,          // stored, or a record type without meaning here
   HEX_END_OF_FILE = 1,    // type 01
-  HEX_OUT_OF_RANGE = 2,   // a data record outside the window or past 2^32; *address says where
+  HEX_OUT_OF_RANGE = 2,   // a data record outside the image's window; *address says where
   HEX_BAD_EXTENDED = 3,   // a type 02 or 04 record whose count is not 2
 };
 
@@ -45,10 +48,18 @@ void hex_state_begin(hex_state *state, FlashData *flash);
 // values of its `length` characters. Stores a data record into the image.
 int process_one_line(const unsigned char *digits, int length, hex_state *state, uint64_t *address);
 
+// The unit's flash has two windows: the low one from address 0 and the high
+// one from flash::HIGH_BASE (selected by a command before an image based
+// there), flash::WINDOW_SIZE bytes each. An image lies inside one of them,
+// based anywhere in the low window or at the start of the high one. The end
+// of the window that takes an image based at base; 0 when none does.
+uint64_t flash_window_end(uint64_t base);
+
 // Reads and checks the whole file into flash. 0, or -1 with error filled.
 // Only a regular file is read. The file must end its records with an
-// end-of-file record and hold at least one data byte; after the end-of-file
-// record only a well-formed data record is an error.
+// end-of-file record, followed by blank lines at most, hold at least one
+// data byte, and its image (padded to whole blocks) must lie in one of the
+// unit's flash windows.
 int read_set_flash_data(const char *path, FlashData *flash, hex_error *error);
 
 // The length programmed for a data length: whole 512-byte blocks, where a

@@ -123,8 +123,10 @@ int verify_flash_data(_kx7info *info, const FlashData *flash, const flash_callba
   return 0;
 }
 
-int upgrade_firmware(_kx7info *info, const char *path, const flash_callbacks &cb, bool *unvalidated) {
-  if (unvalidated) *unvalidated = false;
+int upgrade_firmware(_kx7info *info, const char *path, const flash_callbacks &cb, flash_unit_state *state) {
+  flash_unit_state own;
+  flash_unit_state &unit = state ? *state : own;
+  unit.unvalidated = 0;
   char text[MESSAGE_SIZE];
   snprintf(text, sizeof text, "Firmware Upgrade started from file %s", path);
   write_kx7_app_log(FIRMWARE_LOG_SOURCE, text);
@@ -151,8 +153,10 @@ int upgrade_firmware(_kx7info *info, const char *path, const flash_callbacks &cb
   }
   begin_phase(cb, flash_phase::erasing);
   read_buffers(info, BUFF_CONFIG);  // the unit expects it; its result changes nothing
-  if (unvalidated) *unvalidated = true;
+  unit.unvalidated = 1;  // a signal now cannot know the unit's answer
   if (reset_pointers(info, flash::RESET_INVALIDATE, flash.get()) != 0) {
+    // Refused, the unit did not erase; unanswered, it may have.
+    if (last_exchange_refused()) unit.unvalidated = 0;
     report(cb, "Unable to send unvalidate command.");
     return -1;
   }

@@ -8,6 +8,7 @@
 // can never lead to "validate".
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <functional>
 
@@ -20,6 +21,12 @@ constexpr const char *FIRMWARE_LOG_SOURCE = "Firmware Upgrade";
 constexpr int ERASE_WAIT_MS = 5000;          // the unit erases its flash meanwhile
 constexpr int SERIAL_IMAGE_OFFSET = 80;      // image bytes 80-87 carry the unit's serial number
 constexpr int SERIAL_IMAGE_BYTES = 8;
+// How an upgrade that did not succeed is logged, and what follows it when
+// the unit was erased.
+constexpr const char *FLASH_NOT_SUCCESSFUL = "Flash Upgrade Was NOT Successful.";
+constexpr const char *FLASH_NO_VALID_FIRMWARE =
+    "The KX7 unit has no valid firmware now. The firmware upgrade must be repeated before the system is "
+    "powered down.";
 
 enum class flash_phase { reading, erasing, programming, verifying };
 
@@ -55,13 +62,20 @@ struct flash_timing {
   int64_t program_ms = -1;  // how long programming took, once done
 };
 
+// What the upgrade has done to the unit's firmware; a signal handler may
+// read it.
+struct flash_unit_state {
+  // The unvalidate (erase) command went out and the unit did not refuse
+  // it: from then on a cancel or failure leaves the unit without valid
+  // firmware until an upgrade completes. Set while the command is on its way.
+  volatile sig_atomic_t unvalidated = 0;
+};
+
 // The whole upgrade from the HEX file at path. 0 done, 1 cancelled by the
 // user, -1 failed (reported through callbacks.error and the application
-// log). *unvalidated (when given) is set once the unvalidate command has
-// been sent: from then on a cancel or failure leaves the unit without valid
-// firmware until an upgrade completes.
+// log). *state, when given, follows the unit's firmware.
 int upgrade_firmware(_kx7info *info, const char *path, const flash_callbacks &callbacks,
-                     bool *unvalidated = nullptr);
+                     flash_unit_state *state = nullptr);
 
 // Programs every block of flash: 0 done, 1 cancelled, -1 failed.
 int write_flash_data(_kx7info *info, const FlashData *flash, const flash_callbacks &callbacks,

@@ -8,8 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "base/temp-file.h"
+#include "firmware/flash-hex.h"
 #include "link/kx7.h"
 
 namespace kx7 {
@@ -20,6 +23,7 @@ constexpr const char *FTP_HOST_VARIABLE = "KX7_FTP_HOST";  // host or host:port
 constexpr size_t FTP_NAME_SIZE = 1001;                    // a server file name and its terminator
 constexpr size_t INFO_FILE_MAX_BYTES = 65536;
 constexpr int FTP_STALL_SECONDS = 60;         // the client gives up on a connection silent this long
+constexpr const char *FTP_STALL_VARIABLE = "KX7_FTP_STALL_SECONDS";  // for tests: 1 to 3600
 constexpr int FTP_DOWNLOAD_LIMIT_SECONDS = 1800;  // and a download never takes longer than this
 
 extern const char *const ftp_user_name;
@@ -42,16 +46,39 @@ std::string firmware_file_path(const char *name);
 // to one): 0, or -1.
 int check_firm_up_dir();
 
-// Starts fetching name from the server root into the firmware directory and
-// returns at once with the child's process id, or -1 (nothing started, or
-// name is not a plain file name). The child ends with status 0 only when the
-// whole file arrived and was moved into place; the client writes to a
-// temporary name, so a failed download never replaces or imitates a file.
-pid_t get_file_from_ftp(const char *name);
+// What a download must be to be kept. The client's own exit status says
+// little (it ends with 0 after a transfer the server aborted, or one it
+// gave up on as stalled), so the transfer's end is taken from what the
+// server replied, and the file is judged by its size and content.
+struct ftp_expect {
+  int64_t max_bytes = HEX_FILE_MAX_BYTES;  // never more: the client cannot write past it
+  int64_t size = 0;                        // the announced size it must have; 0: none announced
+  bool firmware = false;                   // and, none announced, the HEX reader must accept it
+};
 
-// Waits for a child of get_file_from_ftp (polling, bounded): 0 when it
-// ended with status 0; -1 for any other status or a signal (logged).
-int wait_for_ftp_download(pid_t pid, const char *name);
+// One download: the client writes to a temporary file in the firmware
+// directory, which is removed on every failure and when a terminating
+// signal ends the program meanwhile, and renamed to the file's name only
+// when the download is kept. So a failed, cut or refused download never
+// replaces or imitates a file.
+struct ftp_download {
+  pid_t pid = -1;  // the supervising child
+  std::string name;
+  std::string temp_path;
+  ftp_expect expect;
+  int64_t size = -1;  // the bytes that arrived, once the transfer was complete
+  std::unique_ptr<temp_file_guard> temp;
+};
+
+// Starts fetching name from the server root and returns at once with the
+// child's process id, or -1 (nothing started, or name is not a plain file
+// name).
+pid_t get_file_from_ftp(const char *name, const ftp_expect &expect, ftp_download *download);
+
+// Waits for it (polling, bounded); keeps the file at its name only when the
+// transfer was complete and the file is what expect asks: 0, else -1
+// (logged, the temporary file removed).
+int wait_for_ftp_download(ftp_download *download);
 
 // The information file name for an array type and product variant, or
 // nullptr when the type has none.
@@ -59,7 +86,7 @@ const char *info_file_name(int array_type, int variant);
 
 // Reads the array buffer, puts the information file's name into name
 // (size bytes) and starts its download. The child's id, or -1.
-pid_t get_txt_file_from_ftp(_kx7info *info, char *name, size_t size);
+pid_t get_txt_file_from_ftp(_kx7info *info, char *name, size_t size, ftp_download *download);
 
 // Zeroes rec and fills it from the information file
 // $HOME/.orvanekx7/firmware/name; rec stays zeroed when it cannot be read.

@@ -50,7 +50,8 @@ constexpr int RESET_IMAGE_BYTE = 95;          // image byte sent as byte 26 of t
 constexpr int RESET_INVALIDATE = 1;           // reset_pointers value that invalidates and erases
 constexpr int POINTERS_VALIDATE = 1;          // set_pointers value that validates the new firmware
 constexpr int POINTERS_HIGH_WINDOW = 8;       // set_pointers value before an image based at HIGH_BASE
-constexpr uint32_t HIGH_BASE = 0x1000000;
+constexpr uint32_t HIGH_BASE = 0x1000000;  // the high window; the low one starts at 0
+constexpr uint32_t WINDOW_SIZE = 0x1000000;  // each window's length
 }  // namespace flash
 
 // The check word of one flash block: the sum of its 256 little-endian

@@ -17,7 +17,18 @@ namespace {
 int device_error_logging = 1;
 bool quiet = false;           // discovery is probing volumes
 bool silence_logged = false;  // this spell of silence is in the log already
+thread_local bool refused = false;  // the last exchange was refused by the unit
+
+// The buffer holds the unit's answer to the request, with a status other
+// than done: the unit did not carry the command out.
+bool refusal_in(const unsigned char *buf, const unsigned char *request) {
+  const reply_key key = key_of(request);
+  return reply_may_answer(buf, HEADER_SIZE, key) && buf[hdr::STATUS] != hdr::STATUS_PENDING &&
+         buf[hdr::STATUS] != hdr::STATUS_DONE;
+}
 }  // namespace
+
+bool last_exchange_refused() { return refused; }
 
 void set_device_error_logging(int on) { device_error_logging = on != 0; }
 
@@ -33,6 +44,7 @@ void log_device_error(const char *source, const char *fmt, ...) {
 }
 
 int send_command_kx7(_kx7info *info, unsigned char *buf) {
+  refused = false;
   if (info->transport != TRANSPORT_FILE && info->transport != TRANSPORT_SERIAL) return -1;
   // Another program's exchange with this unit, retries included, ends
   // before this one begins: on the one command file or serial line each
@@ -49,6 +61,7 @@ int send_command_kx7(_kx7info *info, unsigned char *buf) {
                                                          : send_command_kx7_serial_port(info, buf);
     if (result != KX7_BUSY) {
       silence_logged = false;
+      refused = result == -1 && refusal_in(buf, request);
       return result;
     }
     sleep_ms(RETRY_PAUSE_MS);

@@ -123,6 +123,12 @@ int select_active_channel(_kx7info *info, int channel);
 // first failure and then only the changes of state.
 void set_device_error_logging(int on);
 
+// True when the last exchange of this thread failed because the unit
+// answered it with a refusal: the command was not carried out. False after
+// a success, an exchange never answered and a failure of the transport,
+// after which the unit may or may not have acted.
+bool last_exchange_refused();
+
 // A command that changes the unit counts as sent unless it failed outright.
 inline bool command_sent(int result) { return result != -1; }
 

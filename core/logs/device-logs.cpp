@@ -83,8 +83,8 @@ std::string column_header() {
 
 // Reads blocks 0..count-1 (the flag on the last request only) and dumps
 // them; a block the unit did not deliver is named instead of dumping bytes
-// that belong to nothing.
-void dump_blocks(_kx7info *dev, log_id id, int count, std::string &out) {
+// that belong to nothing. The number of such blocks.
+int dump_blocks(_kx7info *dev, log_id id, int count, std::string &out) {
   bool read_ok[LOG_BLOCKS] = {};
   for (int i = 0; i < count; ++i) {
     const int last = DEVICE_LOGS[id].last_flag && i == count - 1 ? 1 : 0;
@@ -92,14 +92,28 @@ void dump_blocks(_kx7info *dev, log_id id, int count, std::string &out) {
   }
   out += column_header();
   char line[64];
+  int unread = 0;
   for (int i = 0; i < count; ++i) {
     if (read_ok[i]) {
       append_block_rows(out, dev->log_buff[i]);
     } else {
       std::snprintf(line, sizeof line, "Unable to read log block %d\n", i);
       out += line;
+      ++unread;
     }
   }
+  return unread;
+}
+
+int unwritable(const std::string &path) {
+  write_kx7_app_log("get_kx7_log", ("Unable to write " + path + ": " + std::strerror(errno)).c_str());
+  return LOG_FILE_UNWRITABLE;
+}
+
+// The dump replaces the log file whole, or not at all: a link planted at
+// its name is never written through, and a reader never sees half a dump.
+int store_dump(const std::string &path, const std::string &text) {
+  return replace_own_data_file(path, text) == 0 ? 0 : unwritable(path);
 }
 
 }  // namespace
@@ -124,45 +138,39 @@ int get_1_block(_kx7info *dev, int block, log_id id, int last) {
   return read_buffers(dev, get_kx7_read_buff_sub_comm(id));
 }
 
-int get_kx7_log(_kx7info *dev, log_id id) {
+int get_kx7_log(_kx7info *dev, log_id id, int *unread_blocks) {
+  if (unread_blocks) *unread_blocks = 0;
   if (!is_device_log(id)) return -1;
   const time_t started = time(nullptr);
   if (read_buffers(dev, BUFF_ARRAY) != 0) return -1;
   const std::string path = log_file_path(id);
-  unique_fd fd = path.empty() ? unique_fd() : open_data_file(path, O_WRONLY | O_CREAT | O_TRUNC);
-  if (!fd.valid()) return LOG_FILE_UNWRITABLE;
-  if (get_array_log_count(dev, id) < 1) return LOG_EMPTY;
+  // Said before the log is read.
+  if (path.empty() || !replaceable_data_file(path)) return unwritable(path);
+  if (get_array_log_count(dev, id) < 1) return store_dump(path, "") == 0 ? LOG_EMPTY : LOG_FILE_UNWRITABLE;
 
   // A log that is shorter than the last one read must not show its bytes.
   std::memset(dev->log_buff, 0, sizeof dev->log_buff);
+  // Unanswered, the earlier dump stays as it was.
+  if (get_1_block(dev, 0, id, 0) != 0) return -1;
   std::string out = "Contents of " + std::string(log_names[id]) + " at " + ctime_text(started) + "\n";
-  int result = 0;
-  if (get_1_block(dev, 0, id, 0) != 0) {
-    result = -1;
+  const unsigned char *header = dev->log_buff[0];
+  int unread = 0;
+  if (header[0] != LOG_VALID || header[1] == 0 || header[1] > LOG_BLOCKS) {
+    char line[128];
+    std::snprintf(line, sizeof line, "Unable to read log buffer: log_buff[0] = %d, log_buff[1] = %d\n\n",
+                  header[0], header[1]);
+    out += line;
   } else {
-    const unsigned char *header = dev->log_buff[0];
-    if (header[0] != LOG_VALID || header[1] == 0 || header[1] > LOG_BLOCKS) {
-      char line[128];
-      std::snprintf(line, sizeof line, "Unable to read log buffer: log_buff[0] = %d, log_buff[1] = %d\n\n",
-                    header[0], header[1]);
-      out += line;
-    } else {
-      dump_blocks(dev, id, header[1], out);
-    }
+    unread = dump_blocks(dev, id, header[1], out);
   }
-  if (!write_all_fd(fd.get(), out)) {
-    write_kx7_app_log("get_kx7_log", ("Unable to write " + path + ": " + std::strerror(errno)).c_str());
-    return LOG_FILE_UNWRITABLE;
-  }
-  return result;
+  if (unread_blocks) *unread_blocks = unread;
+  return store_dump(path, out);
 }
 
 int clear_log(log_id id) {
   const std::string path = log_file_path(id);
   if (path.empty()) return -1;
-  unique_fd fd = open_data_file(path, O_WRONLY | O_CREAT | O_TRUNC);
-  if (!fd.valid()) return -1;
-  return write_all_fd(fd.get(), "Log Cleared at " + ctime_text(time(nullptr)) + "\n") ? 0 : -1;
+  return replace_own_data_file(path, "Log Cleared at " + ctime_text(time(nullptr)) + "\n") == 0 ? 0 : -1;
 }
 
 }  // namespace kx7

@@ -27,11 +27,15 @@ constexpr int LOG_FILE_UNWRITABLE = -10;
 constexpr int LOG_EMPTY = -11;
 
 // Reads device log id (1 to 5) into its file. 0 a file was written (also one
-// that says the log could not be read), -1 the unit could not be reached,
-// LOG_FILE_UNWRITABLE, LOG_EMPTY (the file is left empty).
-int get_kx7_log(_kx7info *dev, log_id id);
+// that says the log could not be read), -1 the unit could not be reached
+// (the file is left as it was), LOG_FILE_UNWRITABLE, LOG_EMPTY (the file is
+// left empty). The file is replaced whole, and never through a link planted
+// at its name (then LOG_FILE_UNWRITABLE). *unread_blocks, when given, is the
+// number of blocks the unit did not deliver (each named in the file).
+int get_kx7_log(_kx7info *dev, log_id id, int *unread_blocks = nullptr);
 // Replaces the file of any log, 0 included, by a "Log Cleared at" line;
-// nothing is sent to the unit. 0 or -1.
+// nothing is sent to the unit, and nothing planted at the name is written
+// through. 0 or -1.
 int clear_log(log_id id);
 // Entry count from the array buffer already read; -1 for id 0 or past 5.
 int get_array_log_count(const _kx7info *dev, log_id id);

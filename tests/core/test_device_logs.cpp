@@ -141,12 +141,10 @@ TEST_F(DeviceLogs, UnreachableUnitLeavesTheOldFile) {
   EXPECT_EQ(get_kx7_log(&info_, LOG_EVENT), -1);
   EXPECT_EQ(file(LOG_EVENT), "old contents\n");
   sim_.ctl("fault clear");
-  // Answered status read, refused probe: the title line alone.
+  // Answered status read, refused probe: still the earlier dump.
   sim_.ctl("fault refuse 5 1 only 4 3");
   EXPECT_EQ(get_kx7_log(&info_, LOG_EVENT), -1);
-  const std::string text = file(LOG_EVENT);
-  EXPECT_EQ(text.rfind("Contents of Event Log Buffer at ", 0), 0u);
-  EXPECT_EQ(text.find('\n'), text.size() - 2);
+  EXPECT_EQ(file(LOG_EVENT), "old contents\n");
 }
 
 TEST_F(DeviceLogs, BlockThatCouldNotBeReadIsNamedNotFilledWithStaleBytes) {
@@ -155,7 +153,9 @@ TEST_F(DeviceLogs, BlockThatCouldNotBeReadIsNamedNotFilledWithStaleBytes) {
   ASSERT_EQ(get_kx7_log(&info_, LOG_COPY_COMPARE), 0);
   sim_.ctl("log-blocks event 3 5");
   sim_.ctl("fault refuse 5 1 only 4 3 1");  // block 1 of the event log
-  ASSERT_EQ(get_kx7_log(&info_, LOG_EVENT), 0);
+  int unread = 0;
+  ASSERT_EQ(get_kx7_log(&info_, LOG_EVENT, &unread), 0);
+  EXPECT_EQ(unread, 1);
   const std::string text = file(LOG_EVENT);
   EXPECT_NE(text.find(expected_rows("event", 0) + "Unable to read log block 1\n" + expected_rows("event", 2)),
             std::string::npos)
@@ -167,6 +167,28 @@ TEST_F(DeviceLogs, UnwritableFileIsReportedBeforeAnyLogRead) {
   sim_.ctl("log clear");
   EXPECT_EQ(get_kx7_log(&info_, LOG_EVENT), LOG_FILE_UNWRITABLE);
   EXPECT_TRUE(log_requests(3).empty());
+}
+
+// A hard link planted at a log file's name (to a file the programs, run as
+// root, must never write) is neither written through nor replaced, by a
+// dump or a clear; a symbolic link neither.
+TEST_F(DeviceLogs, LinksPlantedAtTheFileNameAreLeftAlone) {
+  namespace fs = std::filesystem;
+  const fs::path victim = fs::path(home_.path()) / "victim";
+  sim_.ctl("log-blocks event 2 5");
+  for (bool hard : {true, false}) {
+    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+    std::ofstream(victim) << "precious\n";
+    fs::remove(log_file_path(LOG_EVENT));
+    if (hard)
+      fs::create_hard_link(victim, log_file_path(LOG_EVENT));
+    else
+      fs::create_symlink(victim, log_file_path(LOG_EVENT));
+    EXPECT_EQ(get_kx7_log(&info_, LOG_EVENT), LOG_FILE_UNWRITABLE);
+    EXPECT_EQ(clear_log(LOG_EVENT), -1);
+    EXPECT_EQ(test::read_text_file(victim.string()), "precious\n");
+    EXPECT_TRUE(fs::equivalent(victim, log_file_path(LOG_EVENT)));
+  }
 }
 
 TEST_F(DeviceLogs, ClearingTheApplicationLogKeepsLaterEntries) {

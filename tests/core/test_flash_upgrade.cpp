@@ -78,8 +78,8 @@ class Upgrade : public ::testing::TestWithParam<int> {
     return data;
   }
 
-  int run(Recorder &r, bool *unvalidated = nullptr) {
-    return upgrade_firmware(&info_, file_.c_str(), r.callbacks(), unvalidated);
+  int run(Recorder &r, flash_unit_state *state = nullptr) {
+    return upgrade_firmware(&info_, file_.c_str(), r.callbacks(), state);
   }
 
   std::vector<Sent> sent() {
@@ -133,9 +133,9 @@ TEST_P(Upgrade, ProgramsVerifiesAndValidatesLast) {
   const auto data = make_file(2000, base);
   const auto image = expected_image(data, 2048);  // 2000 bytes: four blocks
   Recorder r;
-  bool unvalidated = false;
-  ASSERT_EQ(run(r, &unvalidated), 0) << (r.errors.empty() ? "" : r.errors[0]);
-  EXPECT_TRUE(unvalidated);
+  flash_unit_state state;
+  ASSERT_EQ(run(r, &state), 0) << (r.errors.empty() ? "" : r.errors[0]);
+  EXPECT_TRUE(state.unvalidated);
   EXPECT_TRUE(r.errors.empty());
 
   const std::vector<Sent> order = {{CMD_READ_BUFFER, BUFF_CONFIG}, {CMD_RESET_POINTERS, 1},
@@ -194,17 +194,22 @@ TEST_P(Upgrade, BrokenFilesSendNothing) {
       {test::hex_eof() + "\n", "No data record in the file."},
       {data + bad_digit + "\n" + test::hex_eof() + "\n", "Invalid hex digit at Line 2, position 42."},
       {data + test::hex_eof() + "\n" + test::hex_record(0, 0x10, sixteen) + "\n",
-       "Data record after the end-of-file record at Line 3."},
+       "Text after the end-of-file record at Line 3."},
       {test::hex_record(4, 0, {0xFF, 0xFF}) + "\n" + test::hex_record(0, 0xFFF8, sixteen) + "\n" + test::hex_eof(),
        "Firmware address 4294967288 is out of range."},
+      // In the high window but not at its start: the unit would refuse the
+      // first block, after the erase.
+      {test::hex_record(4, 0, {0x01, 0x00}) + "\n" + test::hex_record(0, 0x0200, sixteen) + "\n" + test::hex_eof(),
+       "Firmware address 16777728 is out of range."},
   };
   for (const auto &[text, error] : files) {
     SCOPED_TRACE(error);
     test::write_text_file(file_, text);
     Recorder r;
-    bool unvalidated = true;
-    EXPECT_EQ(run(r, &unvalidated), -1);
-    EXPECT_FALSE(unvalidated);
+    flash_unit_state state;
+    state.unvalidated = 1;
+    EXPECT_EQ(run(r, &state), -1);
+    EXPECT_FALSE(state.unvalidated);
     EXPECT_EQ(r.errors, std::vector<std::string>{error});
     EXPECT_EQ(sent(), std::vector<Sent>{});
     EXPECT_NE(home_.app_log().find("Firmware Upgrade: " + error), std::string::npos);
@@ -224,7 +229,7 @@ struct UnitFault {
   const char *fault;
   uint32_t base;
   const char *error;
-  bool unvalidated;     // the unvalidate command went out
+  bool unvalidated;     // the unvalidate command went out and was not refused
   const char *valid;    // the unit's firmware afterwards (a refused or unanswered erase leaves it)
 };
 
@@ -232,7 +237,7 @@ TEST_P(Upgrade, EveryUnconfirmedStepFailsWithoutValidate) {
   const UnitFault faults[] = {
       {"fault refuse 5 1 only 1 8", flash::HIGH_BASE, "Unable to access unit.", false, "1"},
       {"fault noanswer 20 only 1 8", flash::HIGH_BASE, "Unable to access unit.", false, "1"},
-      {"fault refuse 5 1 only 2 1", 0, "Unable to send unvalidate command.", true, "1"},
+      {"fault refuse 5 1 only 2 1", 0, "Unable to send unvalidate command.", false, "1"},
       {"fault noanswer 20 only 2 1", 0, "Unable to send unvalidate command.", true, "1"},
       {"fault refuse 5 1 only 12 2", 0, "Error programming flash", true, "0"},
       {"fault noanswer 20 only 12 2", 0, "Error programming flash", true, "0"},
@@ -249,9 +254,10 @@ TEST_P(Upgrade, EveryUnconfirmedStepFailsWithoutValidate) {
     make_file(600, f.base);
     sim_.ctl(f.fault);
     Recorder r;
-    bool unvalidated = !f.unvalidated;
-    EXPECT_EQ(run(r, &unvalidated), -1);
-    EXPECT_EQ(unvalidated, f.unvalidated);
+    flash_unit_state state;
+    state.unvalidated = !f.unvalidated;
+    EXPECT_EQ(run(r, &state), -1);
+    EXPECT_EQ(state.unvalidated != 0, f.unvalidated);
     EXPECT_EQ(r.errors, std::vector<std::string>{f.error});
     EXPECT_FALSE(validate_done());
     EXPECT_EQ(flash_status()["valid"], f.valid);
@@ -309,9 +315,9 @@ TEST_P(Upgrade, CancelInEitherPhaseStopsBeforeValidate) {
     make_file(3000, 0);
     Recorder r;
     r.cancel_at = [phase](flash_phase p, int32_t done) { return p == phase && done == 512; };
-    bool unvalidated = false;
-    EXPECT_EQ(run(r, &unvalidated), 1);
-    EXPECT_TRUE(unvalidated);
+    flash_unit_state state;
+    EXPECT_EQ(run(r, &state), 1);
+    EXPECT_TRUE(state.unvalidated);
     EXPECT_TRUE(r.errors.empty());
     const auto got = sent();
     EXPECT_EQ(got.back(), (Sent{CMD_FLASH_SUPPORT, phase == flash_phase::programming ? 2 : 0}));

@@ -87,14 +87,16 @@ def flash_bytes(env, address, length):
 
 
 class FtpServer(Closing):
-    """pyftpdlib serving ROOT on loopback for the firmware account."""
+    """pyftpdlib serving ROOT on loopback for the firmware account; it can
+    be made to abort (426) or stall a transfer after some bytes."""
 
     def __init__(self, env):
         self.root = os.path.join(env.home, "ftp-root")
         self.log = os.path.join(env.home, "ftp-log")
+        self.behaviour = os.path.join(env.home, "ftp-behaviour")
         os.makedirs(self.root)
         script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "ftp_server.py")
-        self.proc = subprocess.Popen(["/usr/bin/python3", script, self.root, self.log],
+        self.proc = subprocess.Popen(["/usr/bin/python3", script, self.root, self.log, self.behaviour],
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                      stdin=subprocess.DEVNULL, text=True)
         self.port = int(self.proc.stdout.readline())
@@ -105,6 +107,15 @@ class FtpServer(Closing):
             content = content.encode()
         with open(os.path.join(self.root, name), "wb") as f:
             f.write(content)
+
+    def misbehave(self, name, mode, after_bytes):
+        """mode "abort" or "stall" for downloads of name from now on."""
+        with open(self.behaviour, "a") as f:
+            f.write("%s %s %d\n" % (name, mode, after_bytes))
+
+    def behave(self):
+        if os.path.exists(self.behaviour):
+            os.remove(self.behaviour)
 
     def events(self):
         return read_text(self.log).splitlines()

@@ -214,8 +214,11 @@ class Env(Closing):
             serial_dir = os.path.join(self.home, "no-serial")
             os.makedirs(serial_dir)
         self.env = dict(os.environ)
+        link_dir = os.path.join(self.home, "link-dir")  # the installation's links: none
+        os.makedirs(link_dir)
         self.env.update(HOME=self.home, USER="root", LOGNAME="root",
-                        KX7_MOUNTS=mounts, KX7_SERIAL_DIR=serial_dir, KX7_LOCK_DIR=self.home)
+                        KX7_MOUNTS=mounts, KX7_SERIAL_DIR=serial_dir, KX7_LOCK_DIR=self.home,
+                        KX7_LINK_DIR=link_dir)
         self.env.setdefault("TERM", "xterm")
 
     def close(self):

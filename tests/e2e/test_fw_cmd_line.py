@@ -9,7 +9,7 @@ import time
 import unittest
 
 from fw_support import MonitorStubs, flash_bytes, make_hex, sent
-from kx7env import Env
+from kx7env import Env, wait_until
 
 NOT_OK = "    Flash Upgrade Was NOT Successful.\n"
 NO_FIRMWARE = ("    The KX7 unit has no valid firmware now. Repeat the firmware upgrade\n"
@@ -32,6 +32,12 @@ class CheckHex(unittest.TestCase):
             self.assertRegex(out, r"^Check Sum Error at Line \d+: chk1=1, chk2=254\n$")
 
             self.assertEqual(env.run_console("--check-hex"), (255, "The --check-hex option needs a value.\n"))
+
+            # Inside the high window but not at its start: the unit would
+            # refuse it only after the erase.
+            off_window, _ = make_hex(env, 600, base=0x1000200, name="off.hex")
+            self.assertEqual(env.run_console("--check-hex", off_window),
+                             (255, "Firmware address 16777728 is out of range.\n"))
 
             # One action at a time; no unit is searched for any of this.
             self.assertEqual(env.run_console("--check-hex", good, "--stop"), (255, ""))
@@ -77,6 +83,8 @@ class Upgrade(unittest.TestCase):
             self.assertEqual({r.transport for r in env.received()}, {"file"})
             self.check_upgrade(env, data, 0)
             self.assertEqual(stubs.wait_started()[-1], "start")
+            self.assertEqual(env.app_log().count("KX7 console: --upgrade"), 1)
+            self.assertIn("KX7 console: --upgrade %s: done (exit status 0)\n" % path, env.app_log())
 
     def test_failures_exit_255_and_start_the_monitor_again(self):
         with Env() as env:
@@ -89,7 +97,9 @@ class Upgrade(unittest.TestCase):
             cases = [
                 ("fault noanswer 20 only 1 1", "Unable to Validate Firmware Upgrade.\n" + NOT_OK + NO_FIRMWARE),
                 ("fault refuse 6 1 only 12 0", "Error reading from flash at adress 0\n" + NOT_OK + NO_FIRMWARE),
-                ("fault refuse 5 1 only 2 1", "Unable to send unvalidate command.\n" + NOT_OK + NO_FIRMWARE),
+                # Refused, the erase never happened: the firmware is still valid.
+                ("fault refuse 5 1 only 2 1", "Unable to send unvalidate command.\n" + NOT_OK),
+                ("fault noanswer 20 only 2 1", "Unable to send unvalidate command.\n" + NOT_OK + NO_FIRMWARE),
             ]
             for fault, printed in cases:
                 with self.subTest(fault=fault):
@@ -102,6 +112,7 @@ class Upgrade(unittest.TestCase):
                     env.ctl("fault", "clear")
                     self.assertNotIn((1, 1), [(r.cmd, r.sub) for r in env.received() if r.outcome == "done"])
                     self.assertEqual(stubs.wait_started()[-1], "start")
+                    self.assertIn("KX7 console: --upgrade %s: failed (exit status 255)\n" % path, env.app_log())
 
             env.ctl("copy", "start")
             self.assertEqual(env.run_console("--upgrade", path),
@@ -109,6 +120,17 @@ class Upgrade(unittest.TestCase):
             env.ctl("copy", "stop")
             self.assertEqual(env.run_console("--upgrade", env.home),
                              (255, "%s is not a regular file\n" % env.home))
+            self.assertIn("KX7 console: --upgrade %s: not started (exit status 255)\n" % env.home, env.app_log())
+
+    def test_a_monitor_that_cannot_be_started_again_is_said(self):
+        with Env() as env:
+            MonitorStubs(env)
+            os.remove(os.path.join(env.home, "stub-bin", "kx7mon"))
+            path, _ = make_hex(env, 1000)
+            said = ("Unable to start kx7mon: it is not on PATH, in %s or in %s. Start it by hand."
+                    % (env.env["KX7_LINK_DIR"], env.path("bin")))
+            self.assertEqual(env.run_console("--upgrade", path), (0, said + "\n"))
+            self.assertIn("kx7mon: " + said, env.app_log())
 
     def test_terminated_while_programming(self):
         with Env() as env:
@@ -131,6 +153,55 @@ class Upgrade(unittest.TestCase):
             env.ctl("fault", "clear")
             self.assertEqual(stubs.wait_started()[-1], "start")
             self.assertNotIn((1, 1), sent(env))
+
+
+class WhileItRuns(unittest.TestCase):
+    """An upgrade slowed down by the unit, and what happens meanwhile."""
+
+    def start(self, env, path, *args, stdout=subprocess.DEVNULL):
+        env.ctl("fault", "slow", 100)
+        proc = subprocess.Popen([os.environ["KX7_CONSOLE"]] + list(args) + ["--upgrade", path], env=env.env,
+                                cwd=env.home, stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
+        wait_until(lambda: any(r.cmd == 12 for r in env.received()), "programming")
+        return proc
+
+    def test_a_second_upgrade_of_the_unit_is_refused_at_once(self):
+        with Env() as env:
+            stubs = MonitorStubs(env)
+            path, data = make_hex(env, 20000)
+            other, _ = make_hex(env, 20000, seed=2, name="other.hex")
+            env.ctl("log", "clear")
+            first = self.start(env, path)
+            # The same unit over its serial port.
+            serial_only = dict(env.env, KX7_MOUNTS=os.path.join(env.home, "no-mounts"))
+            open(serial_only["KX7_MOUNTS"], "w").close()
+            second = subprocess.run([os.environ["KX7_CONSOLE"], "--upgrade", other], env=serial_only, cwd=env.home,
+                                    stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+            self.assertEqual((second.returncode, second.stdout),
+                             (255, "Another firmware upgrade of this KX7 unit is running; this one was not started.\n"))
+            self.assertFalse(any(r.cmd != 4 and r.transport == "serial" for r in env.received()))
+            env.ctl("fault", "clear")
+            self.assertEqual(first.wait(120), 0)
+            self.assertEqual(len([line for line in stubs.lines() if line.startswith("pkill")]), 1)
+            self.assertEqual(flash_bytes(env, 0, 2000), bytearray(data[:80]) + SERIAL + data[88:2000])
+            self.assertIn("KX7 console: --upgrade %s: not started (exit status 255)" % other, env.app_log())
+
+    def test_a_reader_that_goes_away_ends_it_with_the_monitor_started_and_logged(self):
+        # kx7-console -v --upgrade f | head -2
+        with Env() as env:
+            stubs = MonitorStubs(env)
+            path, _ = make_hex(env, 20000)
+            env.ctl("log", "clear")
+            proc = self.start(env, path, "-v", stdout=subprocess.PIPE)
+            proc.stdout.readline()
+            proc.stdout.close()
+            self.assertEqual(proc.wait(60), -signal.SIGPIPE)
+            env.ctl("fault", "clear")
+            self.assertEqual(stubs.wait_started()[-1], "start")
+            self.assertIn("Firmware Upgrade: Flash Upgrade Was NOT Successful: the program was ended by SIGPIPE.\n\n",
+                          env.app_log())
+            self.assertIn("Firmware Upgrade: The KX7 unit has no valid firmware now.", env.app_log())
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ import unittest
 
 from console_io import CLEAR, HEADER, MENU_PROMPT, Console
 from fw_support import MonitorStubs, flash_bytes, make_hex, sent
-from kx7env import SharedEnvTestCase
+from kx7env import SharedEnvTestCase, wait_until
 
 TITLE = HEADER + "    Firmware Upgrade\n\n"
 PROMPT_END = "    Press enter alone to abort upgrade\n\n"
@@ -23,6 +23,8 @@ NOT_OK = "    Flash Upgrade Was NOT Successful.\n"
 CANCELLED = "    Flash Upgrade Cancelled by user.\n"
 NO_FIRMWARE = ("    The KX7 unit has no valid firmware now. Repeat the firmware upgrade\n"
                "    before you power down the system.\n")
+NO_FIRMWARE_LOGGED = ["Firmware Upgrade", "The KX7 unit has no valid firmware now. The firmware upgrade "
+                                          "must be repeated before the system is powered down."]
 BLOCK = re.compile(re.escape(HEADER) + r"    (Programming|Verifying)\.\.\.\n    Press 'Esc' to cancel\.\n\n"
                    r"    (\d+)% completed\n    Time elapsed: \d+:\d\d   Time remaining: (calculating|\d+:\d\d)\n$")
 
@@ -190,8 +192,7 @@ class FirmwareScreen(SharedEnvTestCase):
                 self.assertNotIn(VALIDATE, got)
                 self.assertEqual(log_entries(self.env)[-2:], [
                     ["Firmware Upgrade", "Flash Upgrade Cancelled by user."],
-                    ["Firmware Upgrade", "The KX7 unit has no valid firmware now. The firmware upgrade "
-                                         "must be repeated before the system is powered down."]])
+                    NO_FIRMWARE_LOGGED])
 
     def test_refused_block_is_not_successful_and_not_validated(self):
         path, _ = make_hex(self.env, 4000)
@@ -225,9 +226,7 @@ class FirmwareScreen(SharedEnvTestCase):
         self.assertEqual(sent(self.env), READS)
         self.assertEqual(self.stubs.wait_started(), [STOPPED, "start"])
 
-    def test_ctrl_c_while_the_monitor_is_stopped_starts_it_first(self):
-        # At the cancel question (raw keyboard): Ctrl-C ends the program with 0.
-        path, _ = make_hex(self.env, 4000)
+    def at_the_cancel_question(self, path):
         con = self.start_upgrade(path)
         self.env.ctl("fault", "slow", 150)
         con.keys("y")
@@ -235,24 +234,50 @@ class FirmwareScreen(SharedEnvTestCase):
         con.upto("Programming...")
         con.child.send("\x1b")
         con.upto(CANCEL)
+        return con
+
+    def test_ctrl_c_at_the_cancel_question_cancels(self):
+        path, _ = make_hex(self.env, 4000)
+        con = self.at_the_cancel_question(path)
         con.keys("\x03")
-        status, _ = con.finish()
-        self.assertEqual(status, 0)
+        status, rest = con.finish()
+        self.assertEqual((status, rest), (1, "\n" + CANCELLED + NO_FIRMWARE))
         self.assertEqual(self.stubs.wait_started(), [STOPPED, "start"])
         self.env.ctl("fault", "clear")
+        self.assertEqual(log_entries(self.env)[-2:], [
+            ["Firmware Upgrade", "Flash Upgrade Cancelled by user."],
+            NO_FIRMWARE_LOGGED])
+        self.assertNotIn(VALIDATE, sent(self.env))
 
-        # While the unit erases (line mode): Ctrl-C is SIGINT.
-        os.remove(self.stubs.record)
-        self.fresh_unit()
+    def test_ctrl_backslash_at_the_cancel_question_ends_it_said_and_logged(self):
+        path, _ = make_hex(self.env, 4000)
+        con = self.at_the_cancel_question(path)
+        con.keys("\x1c")
+        status, _ = con.finish()
+        self.assertIsNone(status)
+        self.assertEqual(con.child.signalstatus, signal.SIGQUIT)
+        self.assertEqual(self.stubs.wait_started(), [STOPPED, "start"])
+        self.env.ctl("fault", "clear")
+        self.assertEqual(log_entries(self.env)[-2:], [
+            ["Firmware Upgrade", "Flash Upgrade Was NOT Successful: the program was ended by SIGQUIT."],
+            NO_FIRMWARE_LOGGED])
+
+    def test_ctrl_c_while_the_unit_erases_starts_the_monitor_first(self):
+        # Line mode: Ctrl-C is SIGINT.
+        path, _ = make_hex(self.env, 4000)
         con = self.start_upgrade(path)
         con.keys("y")
         con.upto(ERASING)
+        wait_until(lambda: (2, 1) in sent(self.env), "the erase")
         con.child.sendintr()
         status, _ = con.finish()
         self.assertIsNone(status)
         self.assertEqual(con.child.signalstatus, signal.SIGINT)
         self.assertEqual(self.stubs.wait_started(), [STOPPED, "start"])
         self.assertNotIn(VALIDATE, sent(self.env))
+        self.assertEqual(log_entries(self.env)[-2:], [
+            ["Firmware Upgrade", "Flash Upgrade Was NOT Successful: the program was ended by SIGINT."],
+            NO_FIRMWARE_LOGGED])
 
 
 if __name__ == "__main__":

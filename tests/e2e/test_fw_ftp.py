@@ -6,11 +6,14 @@ being offered or flashed."""
 
 import os
 import shutil
+import signal
 import unittest
+
+import pexpect
 
 from console_io import HEADER, MENU_PROMPT, Console
 from fw_support import FtpServer, MonitorStubs, flash_bytes, make_hex, sent
-from kx7env import Env
+from kx7env import Env, wait_until
 
 TITLE = HEADER + "    Firmware Upgrade\n\n"
 OFFER = ("The system has determined that software version %s  is available for download on the "
@@ -152,6 +155,99 @@ class Download(unittest.TestCase):
             con, "\nLoading Upgrade File %s  from Orvane web site...\n    50%% completed\n" % HEX_NAME)
         self.assertIn("Downloaded file %s is incomplete: %d of %d bytes." % (HEX_NAME, len(self.hex_bytes), announced),
                       self.env.app_log())
+
+    def keep_old_hex(self):
+        """A good earlier download of the HEX file; returns its bytes."""
+        path, _ = make_hex(self.env, 1000, seed=9, name="old.hex")
+        with open(path, "rb") as f:
+            old = f.read()
+        os.makedirs(self.env.path("firmware"), exist_ok=True)
+        with open(self.firmware(HEX_NAME), "wb") as f:
+            f.write(old)
+        return old
+
+    def offer_then_path_prompt(self, logged):
+        """Enter at the offer; the download is not used: the path prompt."""
+        con, _ = self.open_screen(OFFER % "1.10.2")
+        con.keys("\r")
+        con.upto(PATH_PROMPT % MIRVOX_TAIL)
+        con.keys("\r")
+        con.leave()
+        self.assertIn(logged, self.env.app_log())
+        self.assertTrue(all(cmd == 4 for cmd, _ in sent(self.env)))  # nothing but reads
+
+    def test_aborted_stalled_or_oversized_download_keeps_the_earlier_file(self):
+        # The ftp client ends with 0 after a 426 and after its own stall limit.
+        self.env.env["KX7_FTP_STALL_SECONDS"] = "1"
+        size = len(self.hex_bytes)
+        self.server.put(HEX_NAME, self.hex_bytes)
+        cases = [
+            ("abort", size, "Download of %s failed: the transfer did not complete." % HEX_NAME),
+            ("stall", size, "Download of %s failed: the transfer did not complete." % HEX_NAME),
+            (None, size - 10, "Downloaded file %s is larger than announced: %d of %d bytes."
+             % (HEX_NAME, size, size - 10)),
+        ]
+        for mode, announced, logged in cases:
+            with self.subTest(mode=mode, announced=announced):
+                old = self.keep_old_hex()
+                self.server.behave()
+                if mode:
+                    self.server.misbehave(HEX_NAME, mode, size // 2)
+                self.server.put("MirvoxTxt.txt", info_text(size=announced))
+                self.offer_then_path_prompt(logged)
+                with open(self.firmware(HEX_NAME), "rb") as f:
+                    self.assertEqual(f.read(), old)
+                self.assertEqual(self.firmware_dir_names(), [HEX_NAME, "MirvoxTxt.txt"])
+
+    def test_information_file_cut_short_offers_nothing(self):
+        self.server.put("MirvoxTxt.txt", info_text(version="9.9.9", size=len(self.hex_bytes)))
+        self.server.misbehave("MirvoxTxt.txt", "abort", 40)  # the name and part of the version
+        con, screen = self.open_screen(PATH_PROMPT % MIRVOX_TAIL)
+        self.assertEqual(screen, TITLE + PATH_PROMPT % MIRVOX_TAIL)
+        con.keys("\r")
+        con.leave()
+        self.assertIn("Download of MirvoxTxt.txt failed: the transfer did not complete.", self.env.app_log())
+        self.assertEqual(self.firmware_dir_names(), [])
+
+    def test_without_an_announced_size_only_a_sound_hex_file_is_kept(self):
+        self.server.put("MirvoxTxt.txt", info_text(size=0))
+        self.server.put(HEX_NAME, b"<html>Not found</html>\n")
+        self.offer_then_path_prompt("Downloaded file %s is not a firmware file: Line 1 does not start with ':'."
+                                    % HEX_NAME)
+        self.assertEqual(self.firmware_dir_names(), ["MirvoxTxt.txt"])
+
+        self.server.put(HEX_NAME, self.hex_bytes)
+        con, _ = self.open_screen(OFFER % "1.10.2")
+        con.keys("\r")
+        local = self.firmware(HEX_NAME)
+        self.assertEqual(con.upto(CONFIRM % local),
+                         "\nLoading Upgrade File %s  from Orvane web site...\n" % HEX_NAME + CONFIRM % local)
+        con.keys("n")
+        con.leave()
+
+    def test_a_download_stops_at_the_largest_firmware_file(self):
+        largest = 700000 * (15 + 17) + 13
+        line = b":" + b"0" * 509 + b"\r\n"
+        self.server.put("MirvoxTxt.txt", info_text(size=0))
+        self.server.put(HEX_NAME, line * (largest // len(line) + 2))
+        self.offer_then_path_prompt("Download of %s failed: larger than %d bytes." % (HEX_NAME, largest))
+        self.assertEqual(self.firmware_dir_names(), ["MirvoxTxt.txt"])
+
+    def test_ending_the_program_mid_download_removes_the_temporary_file(self):
+        self.server.put("MirvoxTxt.txt", info_text())
+        self.server.misbehave("MirvoxTxt.txt", "stall", 10)
+        for how in ("SIGTERM", "Ctrl-C"):
+            with self.subTest(how=how):
+                con, _ = self.open_screen(TITLE)
+                firmware = self.env.path("firmware")
+                events = len(self.server.events())
+                wait_until(lambda: len(self.server.events()) > events and os.listdir(firmware), "the download")
+                if how == "SIGTERM":
+                    os.kill(con.child.pid, signal.SIGTERM)
+                else:
+                    con.child.sendintr()
+                con.child.expect(pexpect.EOF)
+                wait_until(lambda: os.listdir(firmware) == [], "the temporary file's removal", timeout=10)
 
     def test_hostile_hex_file_names_are_refused(self):
         self.server.put("evil.hex", self.hex_bytes)

@@ -167,6 +167,21 @@ class ScriptLog(SharedEnvTestCase):
         self.assertEqual((status, out), (255, ""))
         self.assertIn("Unable to access KX7 unit.", self.env.last_stderr)
 
+    def test_blocks_that_could_not_be_read_are_a_status_of_their_own(self):
+        self.env.ctl("log-blocks", "event", 3, 5)
+        target = os.path.join(self.env.home, "event.txt")
+        for args in (("--log", "event"), ("--log", "event", "--out", target)):
+            with self.subTest(args=args):
+                self.env.ctl("fault", "refuse", 5, 1, "only", 4, 3, 1)  # block 1
+                status, out = self.env.run_console(*args)
+                self.assertEqual(status, 3)
+                if len(args) > 2:
+                    with open(target) as f:
+                        out = f.read()
+                self.assertIn("\nUnable to read log block 1\n", out)
+                self.assertEqual(len(out.splitlines()), 2 + 2 + 32 + 1 + 32)
+                self.assertEqual(self.env.last_stderr, "1 block of the log could not be read.\n")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,6 +1,6 @@
 // A firmware HEX file as a cut, joined, mistyped or hostile file may hold it:
 // the reader either refuses it with a message or yields an image that fits
-// its buffer and the 32-bit flash.
+// its buffer and one of the unit's flash windows.
 #include <cstddef>
 #include <cstdint>
 
@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const int32_t padded = kx7::padded_flash_length(flash.length);
   if (flash.length <= 0 || flash.length > kx7::FLASH_WINDOW_SIZE || !error.text.empty()) __builtin_trap();
   if (kx7::flash_block_count(padded) * 512 > kx7::FLASH_IMAGE_SIZE) __builtin_trap();
-  if (uint64_t{flash.base} + static_cast<uint64_t>(padded) > kx7::FLASH_ADDRESS_END) __builtin_trap();
+  if (uint64_t{flash.base} + static_cast<uint64_t>(padded) > kx7::flash_window_end(flash.base)) __builtin_trap();
   return 0;
 }

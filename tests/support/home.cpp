@@ -21,6 +21,12 @@ std::string no_mounts(const TempDir &root) {
   return file.string();
 }
 
+std::string empty_link_dir(const TempDir &root) {
+  const fs::path dir = root.path() / "link";
+  fs::create_directories(dir);
+  return dir.string();
+}
+
 std::string no_serial_dir(const TempDir &root) {
   const fs::path dir = root.path() / "no-serial";
   fs::create_directories(dir);
@@ -47,14 +53,16 @@ TempHome::TempHome(const HomeOptions &options)
       home_env_("HOME", home_.c_str()),
       mounts_env_("KX7_MOUNTS", no_mounts(root_).c_str()),
       serial_env_("KX7_SERIAL_DIR", no_serial_dir(root_).c_str()),
-      lock_env_("KX7_LOCK_DIR", root_.path().c_str()) {}
+      lock_env_("KX7_LOCK_DIR", root_.path().c_str()),
+      link_env_("KX7_LINK_DIR", empty_link_dir(root_).c_str()) {}
 
 TempHome::TempHome(const SimProcess &sim, const HomeOptions &options)
     : home_(make_home(root_, options)),
       home_env_("HOME", home_.c_str()),
       mounts_env_("KX7_MOUNTS", sim.mounts_file().c_str()),
       serial_env_("KX7_SERIAL_DIR", sim.serial_dir().c_str()),
-      lock_env_("KX7_LOCK_DIR", root_.path().c_str()) {}
+      lock_env_("KX7_LOCK_DIR", root_.path().c_str()),
+      link_env_("KX7_LINK_DIR", empty_link_dir(root_).c_str()) {}
 
 std::string TempHome::app_log() const { return read_text_file(app_log_path()); }
 

@@ -18,8 +18,8 @@ struct HomeOptions {
   std::string name = "home";  // the home directory's own name; any bytes a path may hold
 };
 
-// Sets HOME, KX7_MOUNTS and KX7_SERIAL_DIR for the life of the object; the
-// previous values come back afterwards. Without a simulator the mount table
+// Sets HOME, KX7_MOUNTS, KX7_SERIAL_DIR, KX7_LOCK_DIR and KX7_LINK_DIR for
+// the life of the object; the previous values come back afterwards. Without a simulator the mount table
 // is an empty file and the serial directory an empty directory, both outside
 // the home: no unit anywhere.
 class TempHome {
@@ -36,6 +36,8 @@ class TempHome {
   std::string logs_dir() const { return data_dir() + "/logs"; }
   std::string config_file() const { return data_dir() + "/config"; }
   std::string app_log_path() const { return logs_dir() + "/kx7_application.log"; }
+  // KX7_LINK_DIR: where the installation would link the program names.
+  std::string link_dir() const { return scratch() + "/link"; }
   // Text of the application log, "" when there is none yet.
   std::string app_log() const;
 
@@ -53,6 +55,7 @@ class TempHome {
   ScopedEnv mounts_env_;
   ScopedEnv serial_env_;
   ScopedEnv lock_env_;  // exchange locks beside the home, never in /run/lock
+  ScopedEnv link_env_;  // the installation's link directory: an empty one beside the home
 };
 
 }  // namespace kx7::test

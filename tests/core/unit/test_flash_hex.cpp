@@ -149,16 +149,29 @@ std::vector<Broken> broken_files() {
       {"past_window",
        lines({hex_record(0, 0, SIXTEEN), hex_record(4, 0, {0x00, 0x0A}), hex_record(0, 0xAE60, SIXTEEN), hex_eof()}),
        "Firmware address 700000 is out of range.", 3},
+      // The unit's flash: a low window from 0 and a high one from 0x1000000,
+      // 16 MiB each; the high one only for an image based at its start.
       {"past_2_to_the_32",
        lines({hex_record(4, 0, {0xFF, 0xFF}), hex_record(0, 0xFFF8, SIXTEEN), hex_eof()}),
        "Firmware address 4294967288 is out of range.", 2},
-      {"padding_past_2_to_the_32",
-       lines({hex_record(4, 0, {0xFF, 0xFF}), hex_record(0, 0xFE00, std::vector<uint8_t>(255, 1)),
-              hex_record(0, 0xFEFF, std::vector<uint8_t>(255, 2)), hex_record(0, 0xFFFE, {3, 4}), hex_eof()}),
-       "Firmware address 4294967807 is out of range.", 0},
+      {"base_in_the_high_window_past_its_start",
+       lines({hex_record(4, 0, {0x01, 0x00}), hex_record(0, 0x0010, SIXTEEN), hex_eof()}),
+       "Firmware address 16777232 is out of range.", 2},
+      {"base_past_both_windows",
+       lines({hex_record(4, 0, {0x02, 0x00}), hex_record(0, 0, SIXTEEN), hex_eof()}),
+       "Firmware address 33554432 is out of range.", 2},
+      {"padding_past_the_low_window",
+       lines({hex_record(4, 0, {0x00, 0xFF}), hex_record(0, 0xFFF0, SIXTEEN), hex_eof()}),
+       "Firmware address 16777711 is out of range.", 0},
       {"data_after_end_of_file",
        lines({hex_record(0, 0, SIXTEEN), hex_eof(), hex_record(0, 0x10, SIXTEEN)}),
-       "Data record after the end-of-file record at Line 3.", 3},
+       "Text after the end-of-file record at Line 3.", 3},
+      {"text_after_end_of_file", lines({hex_record(0, 0, SIXTEEN), hex_eof(), "", "garbage"}),
+       "Text after the end-of-file record at Line 4.", 4},
+      {"second_end_of_file", lines({hex_record(0, 0, SIXTEEN), hex_eof(), hex_eof()}),
+       "Text after the end-of-file record at Line 3.", 3},
+      {"long_line_after_end_of_file", lines({hex_record(0, 0, SIXTEEN), hex_eof(), std::string(600, ' ')}),
+       "Text after the end-of-file record at Line 3.", 3},
   };
 }
 
@@ -173,14 +186,26 @@ TEST(HexReader, RefusesEveryUnsoundFileWithItsLine) {
   }
 }
 
-TEST(HexReader, AfterTheEndOnlyASoundDataRecordMatters) {
-  const std::string text = lines({hex_record(0, 0, SIXTEEN), "", hex_eof(), "garbage", ":12", std::string(600, 'x'),
-                                  hex_record(4, 0, {0x00, 0x01}), hex_record(5, 0, {0, 0, 0, 0}),
-                                  hex_record(0, 0x20, SIXTEEN).substr(0, 41) + "00"});
-  const auto flash = std::make_unique<FlashData>();
-  hex_error error;
-  ASSERT_EQ(read_flash_data_text(text.data(), text.size(), flash.get(), &error), 0) << error.text;
-  EXPECT_EQ(flash->length, 16);
+// Sound files at the edges of what is refused above.
+TEST(HexReader, BlankLinesAfterTheEndAndImagesAtTheWindowsEdges) {
+  const struct {
+    const char *name;
+    std::string text;
+    uint32_t base;
+  } cases[] = {
+      {"blank_lines_after_the_end", lines({hex_record(0, 0, SIXTEEN), "", hex_eof(), "", "  \t", "\r"}), 0},
+      {"padding_up_to_the_low_window_end",
+       lines({hex_record(4, 0, {0x00, 0xFF}), hex_record(0, 0xFDF0, SIXTEEN), hex_eof()}), 0xFFFDF0},
+      {"high_window_start", lines({hex_record(4, 0, {0x01, 0x00}), hex_record(0, 0, SIXTEEN), hex_eof()}), 0x1000000},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto flash = std::make_unique<FlashData>();
+    hex_error error;
+    EXPECT_EQ(read_flash_data_text(c.text.data(), c.text.size(), flash.get(), &error), 0) << error.text;
+    EXPECT_EQ(flash->base, c.base);
+    EXPECT_EQ(flash->length, 16);
+  }
 }
 
 // The file is read in pieces of 64 KiB: wherever a piece ends inside a

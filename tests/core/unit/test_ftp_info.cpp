@@ -72,3 +72,43 @@ TEST(InfoFile, OnlyPlainNamesAreFetched) {
 
 }  // namespace
 }  // namespace kx7
+
+namespace kx7 {
+namespace {
+
+// The ftp client's verbose output as it ends a transfer (tnftp exits 0
+// in every one of these), fed whole and a byte at a time.
+TEST(FtpReplies, OnlyASuccessAfterTheOpeningReplyIsAComplete) {
+  const std::string start =
+      "Connected to 127.0.0.1.\n220 ready.\n331 Username ok, send password.\n230 Login successful.\n"
+      "Remote system type is UNIX.\n200 Type set to: Binary.\n"
+      "local: /h/.download-x remote: fw.hex\n229 Entering extended passive mode (|||4000|).\n";
+  const struct {
+    const char *name;
+    std::string output;
+    bool complete;
+  } cases[] = {
+      {"complete", start + "150 File status okay.\n226 Transfer complete.\n3000 bytes received in 00:00\n"
+                           "221 Goodbye.\n", true},
+      {"multi-line success", start + "125 Data connection open.\n226-Some text\n226 Transfer complete.\n", true},
+      {"aborted", start + "125 Data connection already open.\n426 Connection closed; transfer aborted.\n"
+                          "30000 bytes received in 00:00\n221 Goodbye.\n", false},
+      {"stalled", start + "125 Data connection already open.\n\nftp: transfer aborted because stalled for 3 sec.\n"
+                          "421 Service not available, remote server timed out.\n", false},
+      {"refused", start + "550 No such file or directory.\n221 Goodbye.\n", false},
+      {"a byte count that looks like a reply", start + "150 Opening.\n100 bytes received in 00:00\n", false},
+      {"nothing", "", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ftp_reply_scan whole;
+    whole.feed(c.output.data(), c.output.size());
+    EXPECT_EQ(whole.completed(), c.complete);
+    ftp_reply_scan bytes;
+    for (char ch : c.output) bytes.feed(&ch, 1);
+    EXPECT_EQ(bytes.completed(), c.complete);
+  }
+}
+
+}  // namespace
+}  // namespace kx7

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "home.h"
 #include "scoped.h"
 #include "stand_ins.h"
 #include "text.h"
@@ -255,6 +256,7 @@ TEST(MonControl, StartsOrKillsMonitorWithoutLeavingAChild) {
     int start;
     const char *program, *args;
   } cases[] = {{1, "kx7mon", "0:\n"}, {0, "pkill", "2:-9 kx7mon\n"}};
+  const test::TempHome home;  // nothing of the machine's installation is looked at
   for (const auto &c : cases) {
     StubPath stubs({"kx7mon", "pkill"});
     kx7_mon_control(c.start);
@@ -265,8 +267,9 @@ TEST(MonControl, StartsOrKillsMonitorWithoutLeavingAChild) {
 }
 
 TEST(MonControl, MissingProgramIsHarmless) {
+  const test::TempHome home;
   StubPath stubs({});
-  kx7_mon_control(1);
+  EXPECT_EQ(kx7_mon_control(1), -1);
   kx7_mon_control(0);
   expect_no_child_left();
 }

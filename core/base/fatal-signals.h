@@ -1,0 +1,30 @@
+// Work that must be done however a program ends, also by a terminating
+// signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE): starting a stopped
+// monitor again, removing a half-written download. A hook runs inside the
+// signal handler, newest first, so it may make async-signal-safe calls
+// only; then the program's own action for the signal follows (its handler,
+// or the default), as if no hook had been there. A signal the program
+// ignores stays ignored.
+#pragma once
+
+namespace kx7 {
+
+using fatal_signal_fn = void (*)(int sig);
+
+class fatal_signal_hook {
+ public:
+  explicit fatal_signal_hook(fatal_signal_fn fn);
+  ~fatal_signal_hook();
+  fatal_signal_hook(const fatal_signal_hook &) = delete;
+  fatal_signal_hook &operator=(const fatal_signal_hook &) = delete;
+
+ private:
+  int slot_;              // -1 when every slot was taken
+  unsigned generation_;   // the hooks' generation it was added to
+};
+
+// The signal's name ("SIGTERM"), for those above; "a signal" for others.
+// Async-signal-safe.
+const char *fatal_signal_name(int sig);
+
+}  // namespace kx7
