@@ -34,8 +34,11 @@ TEST(SettingsTable, EveryValueRoundTripsThroughItsOwnBytes) {
       store_setting(s, config.data(), value);
       EXPECT_EQ(setting_value(s, config.data()), value);
       const std::set<int> own = own_bytes(s);
-      for (int i = 0; i < DATA_SIZE; ++i)
-        if (!own.contains(i)) ASSERT_EQ(config[i], 0xA7) << "byte " << i;
+      for (int i = 0; i < DATA_SIZE; ++i) {
+        if (!own.contains(i)) {
+          ASSERT_EQ(config[i], 0xA7) << "byte " << i;
+        }
+      }
       EXPECT_EQ(parse_setting_value(s, setting_text(s, value)), value);
     }
   }
