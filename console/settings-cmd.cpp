@@ -20,7 +20,13 @@ constexpr const char *UNREAD = "Unable to read the KX7 unit's configuration; not
   std::exit(SETTINGS_EXIT_REFUSED);
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text.substr(0, 100)) + "\""; }
+// Built by appending: GCC 12's optimiser flags a false -Wrestrict on "\"" + text.
+std::string quoted(std::string_view text) {
+  std::string out(1, '"');
+  out.append(text.substr(0, 100));
+  out += '"';
+  return out;
+}
 
 // What a value of this setting may be, for a refusal.
 std::string accepted_values(const setting &s) {
