@@ -10,6 +10,7 @@
 #include "app/app-config.h"
 #include "app/app-log.h"
 #include "app/data-file.h"
+#include "failure-spell.h"
 #include "monitor-mail.h"
 #include "state-events.h"
 
@@ -20,7 +21,7 @@ namespace {
 constexpr int FILE_MODE = 0644;  // the exporter runs as a user of its own
 
 int64_t last_check_time = 0;
-bool write_failing = false;  // a failure was logged and no write succeeded since
+failure_spell write_failures;
 
 // KX7MON_TEXTFILE, or nullptr when metrics are off.
 const char *textfile_path() {
@@ -78,12 +79,7 @@ int64_t last_image_time() {
 }
 
 void note_write(const char *path, int result) {
-  if (result == 0) {
-    write_failing = false;
-    return;
-  }
-  if (write_failing) return;
-  write_failing = true;
+  if (!write_failures.begins(result != 0)) return;
   char text[512];
   std::snprintf(text, sizeof text, "cannot write the metrics file %.300s: %s", path, std::strerror(errno));
   write_kx7_app_log(MONITOR_SOURCE, text);

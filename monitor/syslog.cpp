@@ -12,6 +12,7 @@
 #include "app/app-log.h"
 #include "base/text.h"
 #include "base/unique-fd.h"
+#include "failure-spell.h"
 #include "monitor-mail.h"
 
 namespace kx7::mon {
@@ -21,7 +22,7 @@ namespace {
 constexpr const char *MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-bool delivery_failing = false;  // a failure was logged and nothing got through since
+failure_spell delivery_failures;
 
 const char *socket_path() {
   const char *path = std::getenv("KX7_SYSLOG_SOCKET");
@@ -63,12 +64,7 @@ int send_datagram(const char *path, const std::string &datagram) {
 }
 
 void note_delivery(const char *path, int error) {
-  if (error == 0) {
-    delivery_failing = false;
-    return;
-  }
-  if (delivery_failing) return;
-  delivery_failing = true;
+  if (!delivery_failures.begins(error != 0)) return;
   char text[512];
   std::snprintf(text, sizeof text, "cannot write to the system log at %.300s: %s; changes of state go to this log only",
                 path, std::strerror(error));

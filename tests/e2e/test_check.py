@@ -99,17 +99,8 @@ class Refusals(unittest.TestCase):
                     ("no unit", {}, "KX7 unit not found"),
                 ]
                 for name, changes, text in cases:
-                    with self.subTest(name):
-                        saved = dict(env.env)
-                        for k, v in changes.items():
-                            if v is None:
-                                env.env.pop(k, None)
-                            else:
-                                env.env[k] = v
-                        try:
-                            self.assertEqual(run_check(env, stdin=read_end), (3, "KX7 UNKNOWN - " + text + "\n"))
-                        finally:
-                            env.env = saved
+                    with self.subTest(name), env.environment(**changes):
+                        self.assertEqual(run_check(env, stdin=read_end), (3, "KX7 UNKNOWN - " + text + "\n"))
                 os.remove(env.path("config"))
                 self.assertEqual(run_check(env, stdin=read_end),
                                  (3, "KX7 UNKNOWN - installation config file not found\n"))
