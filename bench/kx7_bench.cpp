@@ -1,7 +1,8 @@
 // Costs of talking to the unit (kx7sim): one exchange over each transport
 // beside the bare system calls or round trip it is made of, the exchange
-// lock, a serial exchange paced as a real 38400-baud line, discovery, and
-// the console's --percent and --status --json as whole processes.
+// lock, a serial exchange paced as a real 38400-baud line, discovery, the
+// console's --percent beside --status --json, --check, --get all --json and
+// --set as whole processes, and the monitor's metrics file written.
 //
 // A figure and its baseline are timed in one loop, turn about, so that a
 // slow spell of the machine (a busy disk, a build next door) weighs on both
@@ -24,7 +25,9 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "home.h"
 #include "internal/kx7-internal.h"
@@ -33,6 +36,9 @@
 #include "record.h"
 #include "app/paths.h"
 #include "sim_process.h"
+#include "app/data-file.h"
+#include "metrics.h"
+#include "unit/unit-state.h"
 
 extern char **environ;
 
@@ -331,16 +337,18 @@ void BM_DiscoveryUnitOnThirdLine(benchmark::State &state) {
                               " ext4 rw 0 0\n/dev/kx7sim " + world().sim.volume() + " fuse rw 0 0\n");
 }
 
-// kx7-console run to its end with the given option; false when it could
+// kx7-console run to its end with the given arguments; false when it could
 // not be started or failed.
-bool run_console(const char *option, const char *extra = nullptr) {
+bool run_console(std::initializer_list<const char *> args) {
   char arg0[] = KX7_CONSOLE_PATH;
-  char *argv[] = {arg0, const_cast<char *>(option), const_cast<char *>(extra), nullptr};
+  std::vector<char *> argv{arg0};
+  for (const char *a : args) argv.push_back(const_cast<char *>(a));
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t quiet;
   posix_spawn_file_actions_init(&quiet);
   posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid;
-  const bool started = posix_spawn(&pid, arg0, &quiet, nullptr, argv, environ) == 0;
+  const bool started = posix_spawn(&pid, arg0, &quiet, nullptr, argv.data(), environ) == 0;
   posix_spawn_file_actions_destroy(&quiet);
   if (!started) return false;
   int status = 0;
@@ -348,18 +356,60 @@ bool run_console(const char *option, const char *extra = nullptr) {
   return WIFEXITED(status) && WEXITSTATUS(status) != 255;
 }
 
-void BM_ConsoleStatusJsonVsPercent(benchmark::State &state) {
+// A console command (run() starts it, false when it failed) beside
+// --percent, turn about, as whole processes.
+template <class Run>
+void console_vs_percent(benchmark::State &state, const char *name, Run run) {
   world();
   setenv("USER", "root", 1);
   interleaved(
-      state, "status_json_us",
+      state, name,
       [&] {
-        if (!run_console("--status", "--json")) state.SkipWithError("--status --json failed");
+        if (!run()) state.SkipWithError("the command failed");
       },
       "percent_us",
       [&] {
-        if (!run_console("--percent")) state.SkipWithError("--percent failed");
+        if (!run_console({"--percent"})) state.SkipWithError("--percent failed");
       });
+}
+
+void BM_ConsoleStatusJsonVsPercent(benchmark::State &state) {
+  console_vs_percent(state, "status_json_us", [] { return run_console({"--status", "--json"}); });
+}
+
+void BM_ConsoleCheckVsPercent(benchmark::State &state) {
+  console_vs_percent(state, "check_us", [] { return run_console({"--check"}); });
+}
+
+void BM_ConsoleGetAllJsonVsPercent(benchmark::State &state) {
+  console_vs_percent(state, "get_all_json_us", [] { return run_console({"--get", "all", "--json"}); });
+}
+
+// A --set that writes each time: the value goes to and fro.
+void BM_ConsoleSetVsPercent(benchmark::State &state) {
+  bool high = false;
+  console_vs_percent(state, "set_us", [&] {
+    high = !high;
+    return run_console({"--set", high ? "copy_percent=99" : "copy_percent=98"});
+  });
+}
+
+// What the monitor adds to each check for its metrics, the exchange apart:
+// the text made from the decoded state and the file replaced by rename.
+void BM_MetricsFileWrite(benchmark::State &state) {
+  _kx7info &info = record(TRANSPORT_FILE);
+  if (read_buffers(&info, BUFF_CONFIG) != 0 || read_buffers(&info, BUFF_ARRAY) != 0) {
+    state.SkipWithError("unit not read");
+    return;
+  }
+  const std::string path = world().home.path() + "/kx7.prom";
+  for (auto _ : state) {
+    const unit_state unit = decode_unit_state(&info);
+    mon::metrics_view view;
+    view.unit = &unit;
+    if (replace_data_file(path, mon::metrics_text(view), 0644, file_sync::rename_only) != 0)
+      state.SkipWithError("metrics file not written");
+  }
 }
 
 BENCHMARK(BM_ExchangeFileVsBare)->Unit(benchmark::kMicrosecond);
@@ -373,6 +423,10 @@ BENCHMARK(BM_AppLogEntrySmallLog)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AppLogEntryAtLimitFewLongLines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AppLogTrimmingEntry)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConsoleStatusJsonVsPercent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConsoleCheckVsPercent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConsoleGetAllJsonVsPercent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConsoleSetVsPercent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MetricsFileWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DiscoveryUnitOnFirstLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiscoveryUnitOnThirdLine)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(1);
 

@@ -18,6 +18,7 @@
 #include "sync-data.h"
 #include "log-cmd.h"
 #include "unit-status.h"
+#include "check-cmd.h"
 #include "unit/settings.h"
 #include "unit/unit-state.h"
 
@@ -38,18 +39,22 @@ int status_of(int result) { return result == -1 ? EXIT_NOT_FOUND : 0; }
 // Options followed by a value, which is never itself an option.
 bool takes_value(const char *arg) {
   return !std::strcmp(arg, "--check-hex") || !std::strcmp(arg, "--upgrade") || !std::strcmp(arg, "--log") ||
-         !std::strcmp(arg, "--out");
+         !std::strcmp(arg, "--out") || !std::strcmp(arg, "--get") || !std::strcmp(arg, "--set");
 }
+}  // namespace
 
-// The command line asks for --check-hex, which needs no unit.
-bool wants_check_hex(int argc, char **argv) {
+bool wants_option(int argc, char **argv, const char *option) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg(argv[i], strnlen(argv[i], ARG_COMPARE_MAX));
-    if (arg == "--check-hex") return true;
+    if (arg == option) return true;
     if (takes_value(arg.c_str())) ++i;
   }
   return false;
 }
+
+namespace {
+// The command line asks for --check-hex, which needs no unit.
+bool wants_check_hex(int argc, char **argv) { return wants_option(argc, argv, "--check-hex"); }
 constexpr const char *UNREADABLE = "Unable to access KX7 unit.\n";
 
 // Image copy type, or -1 when the configuration cannot be read.
@@ -110,6 +115,7 @@ void usage(const char *name) {
   std::fputs("\t\t error (status 0, or 255).\n", stdout);
   std::fputs("    --upgrade FILE Upgrade the unit's firmware from a HEX file (status 0 done,\n", stdout);
   std::fputs("\t\t 1 cancelled, 255 failed). With -v, progress is printed.\n", stdout);
+  print_fleet_usage();
   std::exit(0);
 }
 
@@ -168,6 +174,12 @@ void parse_cmd_line(int argc, char **argv, _cmd_opts *opts) {
     } else if (!std::strcmp(arg, "--upgrade")) {
       opts->upgrade = 1;
       opts->upgrade_file = expect_value(argc, argv, "--upgrade");
+    } else if (!std::strcmp(arg, "--check")) {
+      opts->check = 1;
+    } else if (!std::strcmp(arg, "--get")) {
+      opts->get_name = expect_get_name(expect_value(argc, argv, "--get"));
+    } else if (!std::strcmp(arg, "--set")) {
+      expect_setting_change(expect_value(argc, argv, "--set"), &opts->changes);
     } else {
       std::printf("Invalid argument %s\n", arg);
       usage(name);
@@ -177,7 +189,7 @@ void parse_cmd_line(int argc, char **argv, _cmd_opts *opts) {
 
 int execute_commands(_kx7info *info, const _cmd_opts *opts) {
   if (opts->copy + opts->stop + opts->pause + opts->percent + opts->status + (opts->log != 0) + opts->check_hex +
-          opts->upgrade >
+          opts->upgrade + opts->check + (opts->get_name != nullptr) + opts->changes.any() >
       1) {
     if (opts->verbose) std::fputs("Only one of [--copy] [--stop] [--pause] [--percent] can be sent at once.\n", stdout);
     std::exit(EXIT_NOT_FOUND);
@@ -210,10 +222,13 @@ int execute_commands(_kx7info *info, const _cmd_opts *opts) {
     std::exit(EXIT_NOT_FOUND);
   }
   if (opts->log != 0) std::exit(write_log_for_script(info, static_cast<log_id>(opts->log), opts->out_path));
-  if (opts->json && !opts->status) {
-    std::fputs("The --json option goes with --status.\n", stdout);
+  if (opts->json && !opts->status && opts->get_name == nullptr) {
+    std::fputs("The --json option goes with --status or --get.\n", stdout);
     std::exit(EXIT_NOT_FOUND);
   }
+  if (opts->check) std::exit(check_command(info));
+  if (opts->get_name != nullptr) std::exit(get_command(info, opts->get_name, opts->json != 0));
+  if (opts->changes.any()) std::exit(set_command(info, opts->changes, opts->verbose != 0));
   if (opts->status) {
     if (!read_unit_status(info)) {
       std::fputs(UNREADABLE, stdout);
@@ -246,6 +261,8 @@ int run_cmd_line_mode(_kx7info *info, int argc, char **argv) {
 }
 
 int console_main(int argc, char **argv) {
+  // A monitoring system's check never waits at a prompt and answers every refusal in its own line.
+  if (wants_option(argc, argv, "--check")) return check_main(argc, argv);
   install_terminal_guard();
   // Help alone needs neither root, nor an installation, nor the unit.
   if (argc == 2 && (!std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help"))) usage(base_name(argv[0]));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "link/kx7.h"
+#include "settings-cmd.h"
 
 namespace kx7::console {
 
@@ -19,6 +20,9 @@ struct _cmd_opts {
   int32_t upgrade;              // "--upgrade FILE": upgrade the firmware without menus
   const char *check_hex_file;
   const char *upgrade_file;
+  int32_t check;                // "--check": one line for a monitoring system
+  const char *get_name;         // "--get NAME": a setting's key or "all"
+  setting_changes changes;      // every "--set NAME=VALUE"
 };
 
 int checkInstallDirectory();
@@ -28,5 +32,7 @@ void parse_cmd_line(int argc, char **argv, _cmd_opts *opts);
 int execute_commands(_kx7info *info, const _cmd_opts *opts);
 [[noreturn]] void usage(const char *name);
 int console_main(int argc, char **argv);
+// The command line holds option (not as the value of another option).
+bool wants_option(int argc, char **argv, const char *option);
 
 }  // namespace kx7::console

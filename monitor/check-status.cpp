@@ -5,6 +5,7 @@
 #include "unit/unit-state.h"
 #include "base/clock.h"
 #include "monitor-mail.h"
+#include "state-events.h"
 #include "unit-watch.h"
 
 namespace kx7::mon {
@@ -61,6 +62,7 @@ void check_stat(_kx7info *dev, unit_watch *watch) {
   if (next_email_time == 0) clear_email_options(&last_options);
   read_status(dev, watch);
   const int status = get_current_kx7_status(dev);
+  note_mirror_state(dev);
   if (status == 0) {
     mirror_intact(dev);
     last_status = 0;

@@ -24,7 +24,9 @@
 #include "mail/email-send.h"
 #include "app/app-log.h"
 #include "link/kx7.h"
+#include "metrics.h"
 #include "monitor-mail.h"
+#include "state-events.h"
 #include "app/paths.h"
 #include "unit-watch.h"
 
@@ -43,7 +45,9 @@ void usage(FILE *out) {
   std::fputs("usage: kx7mon [--test]\n"
              "  without arguments: watch the KX7 unit's mirror and mail its status as set in email-opts\n"
              "  --test: mail one status report now and exit (0 sent, 1 options unreadable,\n"
-             "          2 no connection, 3 not accepted)\n",
+             "          2 no connection, 3 not accepted)\n"
+             "  KX7MON_TEXTFILE=FILE: rewrite FILE with Prometheus metrics after every check\n"
+             "  KX7_SYSLOG_SOCKET=PATH: the syslog socket for changes of state (default /dev/log)\n",
              out);
 }
 
@@ -97,7 +101,7 @@ void find_unit(mon::unit_watch *watch, double search_seconds) {
   }
   watch->answered(&dev, "KX7 unit found");
   std::string found = std::string("watching the KX7 unit at ") + dev.path;
-  write_kx7_app_log(mon::MONITOR_SOURCE, found.c_str());
+  mon::report_state_change(mon::syslog_severity::notice, found.c_str());
 }
 
 [[noreturn]] void run_monitor(double search_seconds, double check_seconds) {
@@ -106,6 +110,7 @@ void find_unit(mon::unit_watch *watch, double search_seconds) {
   find_unit(&watch, search_seconds);
   for (;;) {
     mon::check_stat(&dev, &watch);
+    mon::write_check_metrics(&dev);
     sleep_seconds(check_seconds);
   }
 }

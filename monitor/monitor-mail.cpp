@@ -5,6 +5,7 @@
 #include "mail/email-report.h"
 #include "base/clock.h"
 #include "app/app-log.h"
+#include "state-events.h"
 
 namespace kx7::mon {
 
@@ -29,11 +30,7 @@ void retry_mail::failed(double now) {
 int send_monitor_mail(_kx7info *dev, const _email_opts &opts, const char *opening) {
   const int result =
       send_email_kx7_status(dev, opts.from_addr, opts.to_addr, opts.smtp_host, opts.subject, opening);
-  if (result == 0) {
-    char text[EMAIL_TEXT_MAX + 64];
-    std::snprintf(text, sizeof text, "status mail sent to %s", opts.to_addr);
-    write_kx7_app_log(MONITOR_SOURCE, text);
-  }
+  note_mail_result(result, opts.to_addr);
   return result;
 }
 

@@ -1,17 +1,20 @@
 #include "unit-watch.h"
 
 #include "app/app-log.h"
+#include "metrics.h"
+#include "state-events.h"
 
 namespace kx7::mon {
 
 void unit_watch::failed(_kx7info *dev, const char *what) {
   const double now = monotonic_seconds();
+  write_unit_down_metrics();
   if (!failing_) {
     failing_ = true;
     since_ = now;
     alert_delivered_ = false;
     alert_.cancel();
-    write_kx7_app_log(MONITOR_SOURCE, what);
+    report_state_change(syslog_severity::warning, what);
     // The link has logged this failure's own reason; the next ones would
     // only repeat it every few seconds.
     set_device_error_logging(0);
@@ -32,7 +35,7 @@ void unit_watch::answered(_kx7info *dev, const char *what) {
   failing_ = false;
   alert_.cancel();
   set_device_error_logging(1);
-  write_kx7_app_log(MONITOR_SOURCE, what);
+  report_state_change(syslog_severity::notice, what);
   if (alert_delivered_) load_and_send_monitor_mail(dev, REACHABLE_OPENING);
   alert_delivered_ = false;
 }

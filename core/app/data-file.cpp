@@ -51,12 +51,13 @@ bool read_data_file(const std::string &path, std::string &text, size_t max_bytes
   }
 }
 
-int replace_data_file(const std::string &path, const std::string &content, int mode) {
+int replace_data_file(const std::string &path, const std::string &content, int mode, file_sync sync) {
   std::string scratch = path + ".XXXXXX";
   unique_fd fd(mkostemp(scratch.data(), O_CLOEXEC));
   if (!fd.valid()) return -1;
   const bool written = fchmod(fd.get(), static_cast<mode_t>(mode)) == 0 &&
-                       write_all_fd(fd.get(), content) && fsync(fd.get()) == 0;
+                       write_all_fd(fd.get(), content) &&
+                       (sync == file_sync::rename_only || fsync(fd.get()) == 0);
   // A failed close may mean lost data: never rename such a file into place.
   const bool closed = close(fd.release()) == 0;
   if (!written || !closed || rename(scratch.c_str(), path.c_str()) != 0) {

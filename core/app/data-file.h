@@ -24,10 +24,18 @@ unique_fd open_data_file(const std::string &path, int flags, int mode = 0644);
 // cannot be opened as one or is larger.
 bool read_data_file(const std::string &path, std::string &text, size_t max_bytes);
 
+// How replace_data_file leaves the new file: forced to disk before the
+// rename, or renamed only (readers still never see half a file; a file that
+// is rewritten every few seconds need not survive a crash, and forcing it
+// would cost the disk a write each time).
+enum class file_sync { durable, rename_only };
+
 // Replaces path with content: a temporary file beside it is written, forced
-// to disk and renamed over it, so readers see the old or the new file whole.
-// A symbolic link at path is replaced, never followed. 0 or -1 (errno set).
-int replace_data_file(const std::string &path, const std::string &content, int mode = 0644);
+// to disk (unless sync says rename_only) and renamed over it, so readers see
+// the old or the new file whole. A symbolic link at path is replaced, never
+// followed. 0 or -1 (errno set).
+int replace_data_file(const std::string &path, const std::string &content, int mode = 0644,
+                      file_sync sync = file_sync::durable);
 
 // True when nothing stands at path, or a regular file with one link; else
 // false with errno set (EMLINK for a hard link, ELOOP for a symbolic link,

@@ -59,6 +59,7 @@ constexpr bool in_id_order() {
   return true;
 }
 static_assert(in_id_order(), "settings table rows follow setting_id");
+static_assert(table.size() == SETTING_COUNT, "one row for each setting_id");
 
 constexpr int FULL_PERCENT = 100;
 

@@ -4,6 +4,7 @@
 // console menus, the GUI tabs and scripted settings all read this table.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +35,7 @@ enum class setting_id {
   reject_count,
   rebuild_release_time,
 };
+constexpr size_t SETTING_COUNT = static_cast<size_t>(setting_id::rebuild_release_time) + 1;
 
 struct setting {
   setting_id id;

@@ -26,6 +26,7 @@ condition, bounded) and read_text (a file's text, "" when it is missing).
 """
 
 import collections
+import contextlib
 import os
 import shutil
 import signal
@@ -172,6 +173,21 @@ class Env(Closing):
         if search.split(os.pathsep)[0] != bin_dir:
             self.env["PATH"] = bin_dir + os.pathsep + search
         return path
+
+    @contextlib.contextmanager
+    def environment(self, **changes):
+        """The programs' environment with changes (None removes a variable)
+        inside the block, as it was after it."""
+        saved = dict(self.env)
+        for k, v in changes.items():
+            if v is None:
+                self.env.pop(k, None)
+            else:
+                self.env[k] = v
+        try:
+            yield
+        finally:
+            self.env = saved
 
     # -- life cycle --------------------------------------------------------
     def __enter__(self):

@@ -9,6 +9,9 @@ test seams (never a real `kx7mon` found on PATH, never the real HOME).
         mails = m.sink.wait_for(1)
         m.wait_checks(20)                 # twenty more status reads
 
+Every monitor sends its syslog messages to m.syslog (a SyslogSink in the
+test's HOME), never to the machine's /dev/log.
+
 MonitorEnv(faketime=True) starts monitors under libfaketime with a clock
 offset the test moves with shift_clock(seconds); the monitor runs in UTC.
 Everything started is stopped at the end, whatever happens.
@@ -20,6 +23,7 @@ import time
 
 from kx7env import Closing, Env, wait_until
 from smtp_sink import SmtpSink
+from syslog_sink import SyslogSink
 
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 CHECK_SECONDS = "0.05"
@@ -32,6 +36,7 @@ class MonitorEnv(Closing):
         self.env_args = env_args
         self.env = None
         self.sink = None
+        self.syslog = None
         self.monitors = []
         self.offset = 0
         self.clock_file = None
@@ -42,6 +47,7 @@ class MonitorEnv(Closing):
             self.sink = SmtpSink()
             if self.smtp:
                 self.sink.start()
+            self.syslog = SyslogSink(os.path.join(self.env.home, "syslog.sock"))
             self.clock_file = os.path.join(self.env.home, "faketime")
             self._write_clock()
         except BaseException:
@@ -60,6 +66,8 @@ class MonitorEnv(Closing):
         self.monitors = []
         if self.sink is not None:
             self.sink.stop()
+        if self.syslog is not None:
+            self.syslog.close()
         if self.env is not None:
             self.env.close()
 
@@ -97,7 +105,8 @@ class MonitorEnv(Closing):
 
     # -- monitors ----------------------------------------------------------
     def monitor_env(self, **extra):
-        e = dict(self.env.env, KX7MON_CHECK_SECONDS=CHECK_SECONDS, KX7MON_SEARCH_SECONDS=CHECK_SECONDS)
+        e = dict(self.env.env, KX7MON_CHECK_SECONDS=CHECK_SECONDS, KX7MON_SEARCH_SECONDS=CHECK_SECONDS,
+                 KX7_SYSLOG_SOCKET=self.syslog.path)
         if self.faketime:
             asan = e.get("ASAN_OPTIONS", "")
             e.update(LD_PRELOAD=FAKETIME_LIB, FAKETIME_TIMESTAMP_FILE=self.clock_file, FAKETIME_NO_CACHE="1",

@@ -25,15 +25,8 @@ class StartupChecks(unittest.TestCase):
                 ("HOME unset", {"HOME": None}, 1, "HOME variable is not set"),
             ]
             for name, changes, status, text in cases:
-                with self.subTest(name):
-                    saved = dict(env.env)
-                    for k, v in changes.items():
-                        if v is None:
-                            env.env.pop(k, None)
-                        else:
-                            env.env[k] = v
+                with self.subTest(name), env.environment(**changes):
                     got, out = env.run_console("--percent", stdin="\n")
-                    env.env = saved
                     self.assertEqual(got, status)
                     self.assertIn(text, out)
             self.assertEqual(env.received(), [])

@@ -85,7 +85,7 @@ class Status(SharedEnvTestCase):
         self.assertEqual(self.env.run_console("--status", "--json"), (255, "Unable to access KX7 unit.\n"))
         self.env.ctl("fault", "clear")
         self.assertEqual(self.env.run_console("-v", "--status", "--percent"), (255, ONLY_ONE))
-        self.assertEqual(self.env.run_console("--json"), (255, "The --json option goes with --status.\n"))
+        self.assertEqual(self.env.run_console("--json"), (255, "The --json option goes with --status or --get.\n"))
 
 
 if __name__ == "__main__":
