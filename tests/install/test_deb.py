@@ -76,6 +76,7 @@ class DebianPackage(unittest.TestCase):
         with open(os.path.join(self.extracted(), "lib/systemd/system/kx7mon.service")) as f:
             lines = set(f.read().splitlines())
         for line in ("User=root", "Environment=HOME=/root", "ExecStart=/usr/bin/kx7mon", "Restart=on-failure",
+                     "Environment=KX7MON_TEXTFILE=/var/lib/prometheus/node-exporter/kx7.prom",
                      "RestartPreventExitStatus=SIGKILL", "WantedBy=multi-user.target"):
             self.assertIn(line, lines)
 
