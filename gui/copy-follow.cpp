@@ -25,9 +25,9 @@ void KX7Main::resetRebuilScreen() {
 }
 
 QString KX7Main::getTimeRemaining(unsigned long long done, unsigned long long total) {
-  const auto elapsed = static_cast<int32_t>(time(nullptr) - copy_start_time_);
-  // Nothing copied yet (or no time gone by) gives no rate to go by.
-  const copy_time_left left = get_copy_time_left(done, total, elapsed);
+  // Only what was copied since this window began following counts; until
+  // some was there is no rate to go by.
+  const copy_time_left left = follow_copy_time_left(&copy_baseline_, done, total, time(nullptr));
   if (left.calculating) return QStringLiteral("  - Calculating Time Remaining");
   QString text = QStringLiteral("  - Time Reamaining... ");
   if (left.remaining < 60) return text + QStringLiteral("Less than 1 Minute");

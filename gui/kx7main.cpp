@@ -159,7 +159,7 @@ void KX7Main::destroy() {
 
 void KX7Main::startFollowingCopy(int first_poll_ms) {
   copy_in_progress_ = true;
-  copy_start_time_ = time(nullptr);
+  copy_baseline_ = copy_baseline{};
   copy_timer_.start(first_poll_ms);
   backup_anim_.start();
   setView(3, -1);

@@ -17,6 +17,7 @@
 
 #include "dialogs.h"
 #include "link/kx7.h"
+#include "unit/copy-state.h"
 
 class QAction;
 class QComboBox;
@@ -310,7 +311,7 @@ class KX7Main : public QMainWindow {
   bool config_modified_ = false;
   bool debug_mode_ = false;
   QDateTime last_image_time_;
-  time_t copy_start_time_ = 0;
+  copy_baseline copy_baseline_;  // where following the copy began
   QMovie red_anim_;
   QMovie orange_anim_;
   QMovie green_anim_;
