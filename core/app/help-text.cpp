@@ -4,8 +4,9 @@ namespace kx7 {
 
 void print_common_files(FILE *out) {
   std::fputs("Files:\n"
-             "  ~/.orvanekx7/config  The installation's file; it must exist. Its LAST_IM_TM\n"
-             "                       line holds the time of the last finished mirror copy.\n"
+             "  ~/.orvanekx7/config  The installation's file: the console and KX7App do not\n"
+             "                       start without it. Its LAST_IM_TM line holds the time\n"
+             "                       of the last finished mirror copy.\n"
              "  ~/.orvanekx7/email-opts  The e-mail alert settings: recipient, sender, SMTP\n"
              "                           host, subject, and when the monitor mails.\n"
              "  ~/.orvanekx7/smtp-settings  Optional SMTP credentials and TLS settings (mode\n"
