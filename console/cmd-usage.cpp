@@ -17,6 +17,7 @@ void usage(const char *name, FILE *out) {
   std::fputs("Without options the program shows its menus. With options it carries out\n"
              "one action for a script and ends with an exit status that tells the outcome.\n\n",
              out);
+  std::fputs("Options:\n", out);
   std::fputs("    The possible options are:\n\n", out);
   std::fputs("    -v\t\t Verbose. Combined with another option, causes progress and/or\n", out);
   std::fputs("\t\t other messages to be displayed.\n", out);
