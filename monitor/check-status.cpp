@@ -35,7 +35,7 @@ check_result read_status(_kx7info *dev, unit_watch *watch) {
     if (stop_signal() != 0) return check_result::stopping;
     if (!kx7_unit_present(dev)) {
       const std::string what = std::string("the KX7 unit at ") + dev->path + " is gone; searching for it again";
-      write_kx7_app_log(MONITOR_SOURCE, what.c_str());
+      if (watch->failing()) write_kx7_app_log(MONITOR_SOURCE, what.c_str());  // else failed() logs it
       watch->failed(dev, what.c_str());
       return check_result::unit_lost;
     }

@@ -19,6 +19,7 @@ class unit_watch {
   void failed(_kx7info *dev, const char *what);
   // The unit answered; `what` is logged when that ends a failure.
   void answered(_kx7info *dev, const char *what);
+  bool failing() const { return failing_; }
 
  private:
   bool failing_ = false;

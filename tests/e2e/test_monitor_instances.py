@@ -116,8 +116,8 @@ class UnitMoves(unittest.TestCase):
             checks = lambda: sum(r.cmd == 4 and r.sub == 2 for r in moved.received())
             wait_until(lambda: checks() >= 5, "checks of the unit where it went")
             self.assertEqual(os.listdir(m.env.volume), [])
-            self.assertIn("KX7 Monitor: the KX7 unit at %s is gone; searching for it again" % m.env.volume,
-                          m.env.app_log())
+            self.assertEqual(m.log_count("KX7 Monitor: the KX7 unit at %s is gone; searching for it again"
+                                         % m.env.volume), 1)
 
 
 if __name__ == "__main__":
