@@ -1,7 +1,9 @@
 """kx7mon's timed mails with its clock moved by libfaketime instead of
 waiting: interval and daily schedules, options edited while a failure
-lasts, an alert first held back by a server that is down, and the alert
-after the unit has not answered for 10 minutes."""
+lasts, an alert first held back by a server that is down (its error logged
+once, however its words change), the hold-down of a flapping mirror, and
+the alert after the unit has not answered for 10 minutes (none while the
+monitor's mails are off)."""
 
 import calendar
 import os
@@ -127,9 +129,6 @@ class Schedules(unittest.TestCase):
             self.assertEqual(m.log_count("Email error: "), 1)
             self.assertIn("(server said: 421 4.3.2 busy, try again (1))", m.env.app_log())
 
-
-@unittest.skipUnless(os.path.exists(FAKETIME_LIB), "libfaketime is not installed")
-class HoldDown(unittest.TestCase):
     def test_a_flapping_mirror_sends_one_alert_and_one_restored_in_ten_minutes(self):
         with MonitorEnv(faketime=True) as m:
             m.write_options(once=1)
