@@ -68,10 +68,13 @@ double cpu_ms(int who) {
 }
 
 // Whether the poll just shown printed a time estimate rather than
-// "Calculating" (the same arithmetic the screen used, a moment later).
+// "Calculating" (the same arithmetic the screen used, a moment later, on a
+// copy of its baseline).
 bool estimate_shown() {
-  const int32_t elapsed = static_cast<int32_t>(time(nullptr)) - kx7::console::backup_start_time;
-  return !kx7::get_copy_time_left(kx7::get_sectors_done(&info), kx7::get_sectors_total(&info), elapsed).calculating;
+  kx7::copy_baseline base = kx7::console::backup_start_time;
+  return !kx7::follow_copy_time_left(&base, kx7::get_sectors_done(&info), kx7::get_sectors_total(&info),
+                                     time(nullptr))
+              .calculating;
 }
 
 // Called where the screen pauses between polls.
@@ -115,7 +118,8 @@ int main(int argc, char **argv) {
   kx7::test::TempHome home(simulator);
   sim = &simulator;
   simulator.ctl("copy start");
-  simulator.ctl("copy set 1000000 976773168");  // frozen: the copy runs until told
+  simulator.ctl("copy set 1000000 976773168");
+  simulator.ctl("copy rate 1000");  // slow enough to run until told, moving so an estimate is shown
 
   kx7::test::init_record(info, simulator, kx7::TRANSPORT_FILE);
 

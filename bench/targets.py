@@ -62,7 +62,6 @@ def main():
     f, lock, alone = m["BM_ExchangeFileVsBare"], m["BM_ExchangeWithAndWithoutLock"], m["BM_ExchangeLockAlone"]
     s, paced = m["BM_ExchangeSerialVsBare"], m["BM_ExchangeSerialPaced"]["time"]
     proc = m["BM_ConsoleStatusJsonVsPercent"]
-    print()
     print("targets (medians of 9 runs, microseconds unless marked; each figure timed in one loop with "
           "its baseline):")
     print(f"  command-file exchange {f['exchange_us']:.0f} vs bare system calls {f['bare_us']:.0f}: "

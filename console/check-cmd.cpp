@@ -85,15 +85,13 @@ int check_command(_kx7info *info) {
   return print_check(r.status, r.line);
 }
 
-int check_main(int argc, char **argv) {
+int check_main(const _cmd_opts *opts) {
   if (!is_root_user()) return unknown("must run as root (USER is not root)");
   if (!home_is_set()) return unknown("HOME is not set; no data directory");
   if (checkInstallDirectory() != 0) return unknown("installation config file not found");
   static _kx7info info;  // large; lives for the whole run
   if (kx7_find_adapter(&info) == -1) return unknown("KX7 unit not found");
-  run_cmd_line_mode(&info, argc, argv);
-  std::fputs("\n", stdout);
-  return 0;
+  return execute_commands(&info, opts);
 }
 
 }  // namespace kx7::console

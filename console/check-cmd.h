@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "cmd-line.h"
 #include "link/kx7.h"
 #include "unit/unit-state.h"
 
@@ -26,10 +27,10 @@ check_result evaluate_check(const unit_state &s);
 // --check on a found unit: reads its state and prints the line; the exit status.
 int check_command(_kx7info *info);
 
-// The console's entry for a command line that holds --check: every refusal
-// before the unit is read (not root, no HOME, no installation, no unit) is
-// one UNKNOWN line with status 3, never a prompt; then the command-line
-// rules apply as for any action.
-int check_main(int argc, char **argv);
+// The console's way on for a command line that asks for --check, once the
+// command line is settled: every refusal before the unit is read (not root,
+// no HOME, no installation, no unit) is one UNKNOWN line with status 3,
+// never a prompt. The exit status.
+int check_main(const _cmd_opts *opts);
 
 }  // namespace kx7::console

@@ -1,6 +1,9 @@
 // Console start-up checks and the command-line mode for scripts.
 #pragma once
 
+#include <cstdio>
+#include <vector>
+
 #include "link/kx7.h"
 #include "settings-cmd.h"
 
@@ -14,7 +17,8 @@ struct _cmd_opts {
   int32_t percent;
   int32_t status;  // print the unit's state
   int32_t json;    // ... as one JSON object
-  int32_t log;          // a device log to dump (log_id), 0 for none
+  int32_t log;          // a device log to dump (log_id once checked), 0 for none
+  const char *log_name; // as given after --log
   const char *out_path; // where --log writes, nullptr for standard output
   int32_t check_hex;            // "--check-hex FILE": read and check a HEX file only
   int32_t upgrade;              // "--upgrade FILE": upgrade the firmware without menus
@@ -23,16 +27,35 @@ struct _cmd_opts {
   int32_t check;                // "--check": one line for a monitoring system
   const char *get_name;         // "--get NAME": a setting's key or "all"
   setting_changes changes;      // every "--set NAME=VALUE"
+  int32_t help;     // -h, --help
+  int32_t version;  // --version
 };
 
+// Exit statuses of the command-line mode besides 0 and the actions' own.
+constexpr int EXIT_USAGE = 2;     // an invalid argument
+constexpr int EXIT_FAILED = 255;  // -1: unit not found, not answering, refused; a command line that cannot be
+                                  // carried out
+
+// The status for "go on" where a function may also end the program.
+constexpr int GO_ON = -1;
+
 int checkInstallDirectory();
-int run_cmd_line_mode(_kx7info *info, int argc, char **argv);
 const char *get_next_argument(int argc, char **argv);
-void parse_cmd_line(int argc, char **argv, _cmd_opts *opts);
+// Sets the flags; stops at -h or --help. An invalid argument: its name
+// and the help on standard error, EXIT_USAGE; a missing value: EXIT_FAILED;
+// else GO_ON.
+int parse_cmd_line(int argc, char **argv, _cmd_opts *opts);
+// What the command line decides before any check of the machine or the
+// unit: help, version, an invalid or contradictory command line, and the
+// HEX check that needs no unit. GO_ON, or the exit status.
+int settle_cmd_line(int argc, char **argv, _cmd_opts *opts);
+// Carries out the action with the unit found; the exit status.
 int execute_commands(_kx7info *info, const _cmd_opts *opts);
-[[noreturn]] void usage(const char *name);
+// The help: what the program does, every option, exit statuses, files and
+// environment, in the layout man-page tools read.
+void usage(const char *name, FILE *out);
+// The names of every option the command line takes.
+std::vector<const char *> option_names();
 int console_main(int argc, char **argv);
-// The command line holds option (not as the value of another option).
-bool wants_option(int argc, char **argv, const char *option);
 
 }  // namespace kx7::console

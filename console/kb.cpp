@@ -267,7 +267,9 @@ int get_single_char(int def) { return read_single_char(def, false); }
 int get_single_char_or_break(int def) { return read_single_char(def, true); }
 
 void clr_scr() {
-  write_clear_sequence();  // without "clear" the screen is just not cleared
+  // Without "clear" the screen is just not cleared; output into a pipe or a
+  // file gets no terminal's control sequences at all.
+  if (isatty(STDOUT_FILENO)) write_clear_sequence();
 }
 
 void show_header() {

@@ -34,7 +34,7 @@ void main_menu(_kx7info *info) {
       "\t0. Exit\n",
   };
   static constexpr MenuItem items[] = {
-      {1, configure_menu}, {2, sync_data}, {3, tools_menu},
+      {1, configure_menu}, {2, [](_kx7info *i) { sync_data(i); }}, {3, tools_menu},
       {4, view_menu},      {5, logs_menu}, {6, [](_kx7info *) { about_screen(); }},
   };
   run_menu({"    Main Menu\n", SELECT_OPTION_LINE, lines, MENU_PROMPT, items}, info);

@@ -96,7 +96,7 @@ void audit(const setting_changes &changes, const char *outcome) {
 
 // One usage line per setting: its key, then its choices or its range,
 // wrapped under the values.
-void print_setting_usage(const setting &s) {
+void print_setting_usage(const setting &s, FILE *out) {
   constexpr size_t WIDTH = 78;
   constexpr const char *INDENT = "                             ";  // under the values
   std::string line = std::string("      ") + s.key;
@@ -108,7 +108,7 @@ void print_setting_usage(const setting &s) {
     for (const char *name : s.choices) {
       const std::string item = std::string(first ? "" : ", ") + name;
       if (line.size() + item.size() > WIDTH) {
-        std::printf("%s,\n", line.c_str());
+        std::fprintf(out, "%s,\n", line.c_str());
         line = INDENT + std::string(name);
       } else {
         line += item;
@@ -116,21 +116,21 @@ void print_setting_usage(const setting &s) {
       first = false;
     }
   }
-  std::printf("%s\n", line.c_str());
+  std::fprintf(out, "%s\n", line.c_str());
 }
 
 }  // namespace
 
-void print_fleet_usage() {
-  std::fputs("    --check\t One line for a monitoring system: KX7 OK, WARNING, CRITICAL\n", stdout);
-  std::fputs("\t\t or UNKNOWN, then performance data (status 0, 1, 2 or 3).\n", stdout);
-  std::fputs("    --get NAME\t Print one setting's value; NAME all prints every setting as\n", stdout);
-  std::fputs("\t\t NAME=VALUE lines, or with --json as one JSON object.\n", stdout);
-  std::fputs("    --set NAME=VALUE Change a setting; repeat it for more, all in one write\n", stdout);
-  std::fputs("\t\t (status 0 written, 2 unknown name or value out of range,\n", stdout);
-  std::fputs("\t\t 255 not written). A value is a choice's name or number.\n", stdout);
-  std::fputs("    The settings (NAME, then its choices or range):\n", stdout);
-  for (const setting &s : settings_table()) print_setting_usage(s);
+void print_fleet_usage(FILE *out) {
+  std::fputs("    --check\t One line for a monitoring system: KX7 OK, WARNING, CRITICAL\n", out);
+  std::fputs("\t\t or UNKNOWN, then performance data (status 0, 1, 2 or 3).\n", out);
+  std::fputs("    --get NAME\t Print one setting's value; NAME all prints every setting as\n", out);
+  std::fputs("\t\t NAME=VALUE lines, or with --json as one JSON object.\n", out);
+  std::fputs("    --set NAME=VALUE Change a setting; repeat it for more, all in one write\n", out);
+  std::fputs("\t\t (status 0 written, 2 unknown name or value out of range,\n", out);
+  std::fputs("\t\t 255 not written). A value is a choice's name or number.\n", out);
+  std::fputs("    The settings (NAME, then its choices or range):\n", out);
+  for (const setting &s : settings_table()) print_setting_usage(s, out);
 }
 
 bool setting_changes::any() const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -43,6 +44,6 @@ int set_command(_kx7info *info, const setting_changes &changes, bool verbose);
 // The keys, for messages: "baud_rate, image_copy_type, ...".
 std::string setting_keys();
 // The usage lines of --check, --get and --set, with every setting's key and values.
-void print_fleet_usage();
+void print_fleet_usage(FILE *out);
 
 }  // namespace kx7::console

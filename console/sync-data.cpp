@@ -18,7 +18,7 @@
 
 namespace kx7::console {
 
-int32_t backup_start_time = 0;
+copy_baseline backup_start_time;
 int rbld_stopped_by_user = 0;
 
 namespace {
@@ -130,29 +130,31 @@ void report_copy_end(copy_end end) {
 
 }  // namespace
 
-void sync_data(_kx7info *info) {
+int sync_data(_kx7info *info) {
   rbld_stopped_by_user = 0;
   show_header();
   fputs(" Sync Data\n\n", stdout);
   if (read_buffers(info, BUFF_ARRAY) != 0) {
     fputs("Unable to access KX7 unit.\n", stdout);
-    return;
+    return SYNC_UNREADABLE;
   }
   const unit_state s = decode_unit_state(info);
   if (read_buffers(info, BUFF_CONFIG) != 0) {
     fputs("Unable to access KX7 unit.\n", stdout);
-    return;
+    return SYNC_UNREADABLE;
   }
   if (!s.copy_running) {
-    if (!confirm_partial_copy(info)) return;
-    if (!command_sent(rebuild_compare(info, RBLD_START))) {
+    if (!confirm_partial_copy(info)) return SYNC_DECLINED;
+    // An unanswered start counts only when the unit shows the copy.
+    if (rebuild_compare_seen(info, RBLD_START) != 0) {
       fputs("Error copying active to non-active.\n", stdout);
-      return;
+      return SYNC_NOT_STARTED;
     }
   }
   log_copy_started(s);
   set_backup_start_time();
   update_backup(info);
+  return SYNC_FOLLOWED;
 }
 
 void update_backup(_kx7info *info) {
@@ -196,18 +198,18 @@ void check_cancel(_kx7info *info) {
   }
 }
 
-void set_backup_start_time() { backup_start_time = static_cast<int32_t>(time(nullptr)); }
+void set_backup_start_time() { backup_start_time = copy_baseline{}; }
 
 void show_time_rem(uint64_t done, uint64_t total) {
-  // Unsigned difference: stays right if the 32-bit clock value wraps.
-  const uint32_t now = static_cast<uint32_t>(time(nullptr));
-  const int32_t elapsed = static_cast<int32_t>(now - static_cast<uint32_t>(backup_start_time));
-  fputs(time_rem_text(done, total, elapsed).c_str(), stdout);
+  fputs(time_rem_text(follow_copy_time_left(&backup_start_time, done, total, time(nullptr))).c_str(), stdout);
 }
 
 std::string time_rem_text(uint64_t done, uint64_t total, int32_t elapsed) {
+  return time_rem_text(get_copy_time_left(done, total, elapsed));
+}
+
+std::string time_rem_text(const copy_time_left &left) {
   std::string text = "    - Time Reamaining... ";
-  const copy_time_left left = get_copy_time_left(done, total, elapsed);
   if (left.calculating) return text + "Calculating\n\n";
   if (left.remaining <= 59) return text + "Less than 1 Minute\n\n";
   const int32_t hours = left.hours;

@@ -9,8 +9,9 @@
 
 namespace kx7::console {
 
-// When this program began following the copy (seconds since the epoch).
-extern int32_t backup_start_time;
+// Where this program began following the copy: the time and count of the
+// first poll after set_backup_start_time.
+extern copy_baseline backup_start_time;
 // Set when the user chose to stop the copy; cleared by sync_data.
 extern int rbld_stopped_by_user;
 
@@ -18,9 +19,15 @@ extern int rbld_stopped_by_user;
 // replace it to run many polls quickly.
 extern void (*copy_poll_pause)();
 
-void sync_data(_kx7info *info);
+// What sync_data did.
+constexpr int SYNC_FOLLOWED = 0;     // a copy was started (or ran) and was followed to its end
+constexpr int SYNC_DECLINED = 1;     // the user declined the caution question
+constexpr int SYNC_UNREADABLE = -1;  // the unit could not be read; nothing was sent
+constexpr int SYNC_NOT_STARTED = -2; // the unit refused the start, or did not answer it and shows no copy
+int sync_data(_kx7info *info);
 void update_backup(_kx7info *info);
 void check_cancel(_kx7info *info);
+// Begins following: the next poll's time and count are the baseline.
 void set_backup_start_time();
 void show_time_rem(uint64_t done, uint64_t total);
 // Records now as the end of the last copy in the installation's config file.
@@ -29,5 +36,6 @@ int write_app_config_file();
 // The time-remaining line (with its two line ends) that show_time_rem prints
 // after `elapsed` seconds with `done` of `total` sectors copied.
 std::string time_rem_text(uint64_t done, uint64_t total, int32_t elapsed);
+std::string time_rem_text(const copy_time_left &left);
 
 }  // namespace kx7::console

@@ -27,12 +27,12 @@ void CopyPage::resetRebuilScreen() {
   textLabelTotalCompleted->clear();
 }
 
-void CopyPage::startFollowing() { copy_start_time_ = time(nullptr); }
+void CopyPage::startFollowing() { baseline_ = copy_baseline{}; }
 
-QString CopyPage::getTimeRemaining(unsigned long long done, unsigned long long total) const {
-  const auto elapsed = static_cast<int32_t>(time(nullptr) - copy_start_time_);
-  // Nothing copied yet (or no time gone by) gives no rate to go by.
-  const copy_time_left left = get_copy_time_left(done, total, elapsed);
+QString CopyPage::getTimeRemaining(unsigned long long done, unsigned long long total) {
+  // Only what was copied since this window began following counts; until
+  // some was there is no rate to go by.
+  const copy_time_left left = follow_copy_time_left(&baseline_, done, total, time(nullptr));
   if (left.calculating) return QStringLiteral("  - Calculating Time Remaining");
   QString text = QStringLiteral("  - Time Reamaining... ");
   if (left.remaining < 60) return text + QStringLiteral("Less than 1 Minute");

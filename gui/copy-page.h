@@ -5,8 +5,8 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
-#include <ctime>
 
+#include "unit/copy-state.h"
 #include "unit/unit-state.h"
 
 class QLabel;
@@ -27,7 +27,7 @@ class CopyPage : public QWidget {
   // One poll of a running copy; percent_setting is the share of the drive
   // the copy covers.
   void showProgress(const unit_state &s, int percent_setting);
-  QString getTimeRemaining(unsigned long long done, unsigned long long total) const;
+  QString getTimeRemaining(unsigned long long done, unsigned long long total);
 
   QLabel *textLabelRebuildHeader = nullptr;
   QLabel *textLabelRebuildBackupAnimation = nullptr;
@@ -36,7 +36,7 @@ class CopyPage : public QWidget {
   QLabel *textLabelTotalCompleted = nullptr;
 
  private:
-  time_t copy_start_time_ = 0;
+  copy_baseline baseline_;  // where following the copy began
 };
 
 }  // namespace kx7::gui

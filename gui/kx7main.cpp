@@ -187,10 +187,11 @@ void KX7Main::startFollowingCopy(int first_poll_ms) {
 }
 
 int KX7Main::readAppConfigFile() {
+  // The installation is judged as the console judges it; a time that
+  // cannot be read (a runaway file) is only no time.
+  if (check_install_directory() != 0) return -1;
   int64_t when = 0;
-  const int found = read_last_image_time(&when);
-  if (found < 0) return -1;
-  if (found == 0) last_image_time_ = QDateTime::fromSecsSinceEpoch(when);
+  if (read_last_image_time(&when) == 0) last_image_time_ = QDateTime::fromSecsSinceEpoch(when);
   return 0;
 }
 

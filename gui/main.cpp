@@ -1,50 +1,97 @@
 // KX7App: the graphical management program for the unit.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app-run.h"
+#include "app/help-text.h"
+#include "base/version.h"
 #include "display-check.h"
-#include "program-info.h"
 
 namespace {
 
-constexpr const char *HELP =
-    "Usage: KX7App [--serial]\n"
-    "The graphical management program for the KX7 unit: its state, settings,\n"
-    "mirror copy and firmware. Runs as root with the installation's\n"
-    "$HOME/.orvanekx7/config file, and needs a display.\n"
-    "\n"
-    "  --serial    look for the unit on the serial ports only\n"
-    "  --help      print this help and exit\n"
-    "  --version   print the version and exit\n"
-    "\n"
-    "Exit status: 0 after File > Exit, 1 without a display, 2 for an unknown\n"
-    "option, 255 when a start-up check failed (not root, no installation, no\n"
-    "unit).\n";
+void usage(FILE *out) {
+  std::fputs("KX7App - the graphical program for a KX7 RAID-1 disk controller unit\n\n"
+             "Usage: KX7App [--serial] [-h] [--help] [--version] [-platform NAME] [-display DISPLAY]\n\n"
+             "Shows the unit's state and LEDs, changes its settings and follows a mirror\n"
+             "copy. It runs as root with the installation's config file and needs a\n"
+             "display; Qt's own options are taken as well.\n\n"
+             "Options:\n"
+             "  --serial         Search for the unit on the serial ports only.\n"
+             "  -h, --help       Print this help and exit (no display needed).\n"
+             "  --version        Print the program's version and exit (no display needed).\n"
+             "  -platform NAME   Qt's platform plugin, as QT_QPA_PLATFORM.\n"
+             "  -display DISPLAY  The X display, as DISPLAY.\n\n"
+             "Exit status:\n"
+             "  0                The window was closed.\n"
+             "  1                No window can be opened: no display, no Qt plugin for the\n"
+             "                   platform asked for, or a display that does not answer\n"
+             "                   (the message says which).\n"
+             "  255              Not root, no installation config file, or the unit was\n"
+             "                   not found (after a message box saying so).\n\n",
+             out);
+  kx7::print_common_files(out);
+  std::fputs("  ~/.orvanekx7/Debug.txt  Debug mode while it exists: the copy percentage\n"
+             "                          is not set back to 100 at each start.\n"
+             "  ~/.orvanekx7/images  The animations the window shows.\n\n",
+             out);
+  kx7::print_common_environment(out);
+  std::fputs("  USER             Must be \"root\": the program acts on the machine's disks.\n"
+             "  DISPLAY          The X display.\n"
+             "  WAYLAND_DISPLAY  The Wayland display.\n"
+             "  QT_QPA_PLATFORM  The Qt platform plugin (offscreen, xcb, ...).\n",
+             out);
+}
+
+bool is(const char *arg, const char *name) { return std::strcmp(arg, name) == 0; }
 
 constexpr int EXIT_USAGE = 2;
 
-// The first option other than Qt's own (those have one dash) that KX7App
-// does not know, or nullptr. Only the first eight characters of --serial
-// count, as they always have.
+// The first option with two dashes that KX7App does not know, or nullptr;
+// Qt's own options have one dash (-platform and -display also two). Only
+// the first eight characters of --serial count, as they always have.
 const char *unknown_option(int argc, char **argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--", 2) == 0 && std::strncmp(argv[i], "--serial", 8) != 0) return argv[i];
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--", 2) != 0 || std::strncmp(argv[i], "--serial", 8) == 0) continue;
+    if (is(argv[i], "--platform") || is(argv[i], "--display")) {
+      ++i;  // its value
+      continue;
+    }
+    return argv[i];
+  }
+  return nullptr;
+}
+
+// The value of Qt's option -NAME or --NAME, or nullptr.
+const char *qt_option(int argc, char **argv, const char *name) {
+  const std::string one = std::string("-") + name;
+  const std::string two = "-" + one;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (argv[i] == one || argv[i] == two) return argv[i + 1];
   return nullptr;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  // Answered before anything graphical starts.
-  kx7::inst::answer_help_or_version(argc, argv, "KX7App", HELP);
+  if (argc == 2 && (is(argv[1], "-h") || is(argv[1], "--help"))) {
+    usage(stdout);
+    return 0;
+  }
+  if (argc == 2 && is(argv[1], "--version")) {
+    kx7::print_version("KX7App");
+    return 0;
+  }
   if (const char *option = unknown_option(argc, argv)) {
-    std::fprintf(stderr, "KX7App: unknown option %s\n\n%s", option, HELP);
+    std::fprintf(stderr, "KX7App: unknown option %s\n\n", option);
+    usage(stderr);
     return EXIT_USAGE;
   }
-  // Without a display Qt would abort with a core dump.
-  if (!kx7::display_available()) {
-    std::fprintf(stderr, "%s\n", kx7::no_display_message("KX7App"));
+  // Qt would abort with a core dump where it cannot open a window.
+  const std::string problem =
+      kx7::display_problem("KX7App", qt_option(argc, argv, "platform"), qt_option(argc, argv, "display"));
+  if (!problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
     return 1;
   }
   return kx7::gui::kx7_app_main(argc, argv);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/version.h"
+
 namespace kx7::inst {
 
 void answer_help_or_version(int argc, char **argv, const char *name, const char *help) {
@@ -13,7 +15,7 @@ void answer_help_or_version(int argc, char **argv, const char *name, const char 
     std::exit(0);
   }
   if (std::strcmp(argv[1], "--version") == 0) {
-    std::printf("%s %s\n", name, KX7_VERSION);
+    print_version(name);
     std::exit(0);
   }
 }

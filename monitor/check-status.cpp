@@ -1,11 +1,14 @@
 #include "check-status.h"
 
+#include <string>
+
 #include "mail/email-report.h"
 #include "mail/email-schedule.h"
 #include "unit/unit-state.h"
-#include "base/clock.h"
+#include "app/app-log.h"
 #include "monitor-mail.h"
 #include "state-events.h"
+#include "stop-signal.h"
 #include "unit-watch.h"
 
 namespace kx7::mon {
@@ -15,28 +18,49 @@ _email_opts last_options{};
 
 namespace {
 
-constexpr int READ_RETRY_MS = 1000;
+constexpr double READ_RETRY_SECONDS = 1;
 
 retry_mail failure_alert;    // the once-only alert, until it is delivered
 retry_mail restored_notice;  // "restored", once a reported failure has ended
 bool failure_reported = false;
+double alert_sent_at = -MAIL_HOLD_DOWN_SECONDS;     // monotonic seconds of the last alert delivered
+double restored_sent_at = -MAIL_HOLD_DOWN_SECONDS;  // ... and of the last "restored"
+int mirror_seen = -1;  // the mirror at the last check: 1 failed, 0 intact, -1 not read yet
 
-// The array buffer, however long the unit takes to answer. Every non-zero
-// result is a failed read: a reply the unit never processed is not data.
-void read_status(_kx7info *dev, unit_watch *watch) {
+// The array buffer, however long the unit takes to answer, unless it is
+// gone from where it was found or the monitor is asked to stop. Every
+// non-zero result is a failed read: a reply the unit never processed is
+// not data.
+check_result read_status(_kx7info *dev, unit_watch *watch) {
   while (read_buffers(dev, BUFF_ARRAY) != 0) {
+    if (stop_signal() != 0) return check_result::stopping;
+    if (!kx7_unit_present(dev)) {
+      const std::string what = std::string("the KX7 unit at ") + dev->path + " is gone; searching for it again";
+      if (watch->failing()) write_kx7_app_log(MONITOR_SOURCE, what.c_str());  // else failed() logs it
+      watch->failed(dev, what.c_str());
+      return check_result::unit_lost;
+    }
     watch->failed(dev, "unable to read the KX7 unit's status; retrying every second");
-    sleep_ms(READ_RETRY_MS);
+    pause_seconds(READ_RETRY_SECONDS);
   }
   watch->answered(dev, "the KX7 unit answers again");
+  return check_result::checked;
+}
+
+void note_mirror(int status) {
+  if (mirror_seen != -1 && status != mirror_seen)
+    changes.add(status != 0 ? "Mirror not intact" : "Mirror intact again");
+  mirror_seen = status;
 }
 
 void try_failure_alert(_kx7info *dev, const _email_opts &opts) {
+  const double now = monotonic_seconds();
   if (send_monitor_mail(dev, opts, STATUS_OPENING) == 0) {
     failure_alert.sent();
     failure_reported = true;
+    alert_sent_at = now;
   } else {
-    failure_alert.failed(monotonic_seconds());
+    failure_alert.failed(now);
   }
 }
 
@@ -45,31 +69,35 @@ void mirror_intact(_kx7info *dev) {
   if (failure_reported) {
     failure_reported = false;
     restored_notice.start();
+    restored_notice.hold_until(restored_sent_at + MAIL_HOLD_DOWN_SECONDS);
   }
   const double now = monotonic_seconds();
   if (!restored_notice.due(now)) return;
-  if (load_and_send_monitor_mail(dev, RESTORED_OPENING) == 0)
+  if (load_and_send_monitor_mail(dev, RESTORED_OPENING) == 0) {
     restored_notice.sent();
-  else
+    restored_sent_at = now;
+  } else {
     restored_notice.failed(now);
+  }
 }
 
 }  // namespace
 
 int get_current_kx7_status(const _kx7info *dev) { return decode_unit_state(dev).intact() ? 0 : 1; }
 
-void check_stat(_kx7info *dev, unit_watch *watch) {
+check_result check_stat(_kx7info *dev, unit_watch *watch) {
   if (next_email_time == 0) clear_email_options(&last_options);
-  read_status(dev, watch);
+  if (const check_result read = read_status(dev, watch); read != check_result::checked) return read;
   const int status = get_current_kx7_status(dev);
+  note_mirror(status);
   note_mirror_state(dev);
   if (status == 0) {
     mirror_intact(dev);
     last_status = 0;
-    return;
+    return check_result::checked;
   }
   _email_opts loaded;
-  if (load_email_options(&loaded) != 0) return;
+  if (load_email_options(&loaded) != 0) return check_result::checked;
   // A new or changed set of options (re)starts the schedule from now.
   if (compare_email_options(&loaded, &last_options) == 0) {
     set_next_email_time(&loaded);
@@ -77,15 +105,19 @@ void check_stat(_kx7info *dev, unit_watch *watch) {
   }
   restored_notice.cancel();
   if (loaded.once_only == 1 && last_status == 0) {
+    // A failure that comes back within the hold-down waits for its end;
+    // what happened meanwhile goes into that mail.
     failure_alert.start();
-    try_failure_alert(dev, loaded);
-  } else {
-    if (failure_alert.due(monotonic_seconds())) try_failure_alert(dev, loaded);
-    if (loaded.interval_index == INTERVAL_DISABLED) return;
+    failure_alert.hold_until(alert_sent_at + MAIL_HOLD_DOWN_SECONDS);
+  }
+  if (failure_alert.due(monotonic_seconds())) try_failure_alert(dev, loaded);
+  if (!(loaded.once_only == 1 && last_status == 0)) {
+    if (loaded.interval_index == INTERVAL_DISABLED) return check_result::checked;
     if (is_time_to_send_email(&loaded) && send_monitor_mail(dev, loaded, STATUS_OPENING) == 0)
       failure_reported = true;
   }
   last_status = status;
+  return check_result::checked;
 }
 
 }  // namespace kx7::mon

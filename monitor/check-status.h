@@ -18,10 +18,17 @@ extern _email_opts last_options;  // the options when the schedule was last set
 // or a drive failed or missing), else 0; from the array buffer as last read.
 int get_current_kx7_status(const _kx7info *dev);
 
+enum class check_result {
+  checked,    // the mirror was read (and mailed about as the options say)
+  unit_lost,  // the unit is no longer where it was found: search again
+  stopping,   // a stop signal came while the unit did not answer
+};
+
 // Reads the mirror state (retrying every second while the unit does not
 // answer) and mails as the options say: at a new failure when once only is
 // set, at the interval or daily time while it lasts, and once more when it
-// ends after a mail went out.
-void check_stat(_kx7info *dev, unit_watch *watch);
+// ends after a mail went out. An alert and a "restored" mail each wait for
+// the hold-down after the last one of their kind.
+check_result check_stat(_kx7info *dev, unit_watch *watch);
 
 }  // namespace kx7::mon

@@ -3,38 +3,39 @@
 // for years: it holds only the device link, the options and the schedule;
 // mail is sent by a short-lived child (see email-send.h).
 //
-//   kx7mon          the monitor (a second one exits at once with status 0)
+//   kx7mon          the monitor (one per data directory)
 //   kx7mon --test   sends one status report now; exit status 0 sent,
 //                   1 options unreadable, 2 no connection, 3 not accepted
-#include <fcntl.h>
-#include <sys/file.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
+#include "app/app-log.h"
+#include "app/help-text.h"
+#include "app/paths.h"
+#include "base/version.h"
 #include "check-status.h"
-#include "app/data-file.h"
+#include "link/kx7.h"
 #include "mail/email-opts.h"
 #include "mail/email-report.h"
 #include "mail/email-send.h"
 #include "app/app-log.h"
+#include "app/paths.h"
 #include "link/kx7.h"
 #include "metrics.h"
+#include "monitor-lock.h"
 #include "monitor-mail.h"
 #include "state-events.h"
-#include "app/paths.h"
+#include "stop-signal.h"
 #include "unit-watch.h"
 
 namespace {
 
 using namespace kx7;
 
-constexpr const char *LOCK_NAME = "kx7mon.lock";
 constexpr double DEFAULT_SEARCH_SECONDS = 5;
 constexpr double DEFAULT_CHECK_SECONDS = 10;
 constexpr double MAX_PERIOD_SECONDS = 86400;
@@ -42,77 +43,99 @@ constexpr double MAX_PERIOD_SECONDS = 86400;
 _kx7info dev;
 
 void usage(FILE *out) {
-  std::fputs("usage: kx7mon [--test]\n"
-             "  without arguments: watch the KX7 unit's mirror and mail its status as set in email-opts\n"
-             "  --test: mail one status report now and exit (0 sent, 1 options unreadable,\n"
-             "          2 no connection, 3 not accepted)\n"
-             "  KX7MON_TEXTFILE=FILE: rewrite FILE with Prometheus metrics after every check\n"
-             "  KX7_SYSLOG_SOCKET=PATH: the syslog socket for changes of state (default /dev/log)\n",
+  std::fputs("kx7mon - watch a KX7 RAID-1 unit's mirror and mail its status when it breaks\n\n"
+             "Usage: kx7mon [--test] [-h] [--help] [--version]\n\n"
+             "Without options the monitor runs until it is stopped: it searches for the\n"
+             "unit every 5 seconds until it finds it, then reads the mirror's state every\n"
+             "10 seconds and mails the status report as email-opts says. It searches\n"
+             "again when the unit's volume is no longer mounted. One monitor runs per\n"
+             "data directory.\n\n"
+             "Options:\n"
+             "  --test           Mail one status report now and exit; it can run beside the\n"
+             "                   monitor.\n"
+             "  -h, --help       Print this help and exit.\n"
+             "  --version        Print the program's version and exit.\n\n"
+             "Exit status:\n"
+             "  0                --test: the mail was sent. The monitor: another monitor\n"
+             "                   kept the lock for 10 seconds, so this one is not needed.\n"
+             "  1                --test: the e-mail options cannot be read.\n"
+             "  2                --test: no connection, or a certificate or settings\n"
+             "                   problem. An unknown argument, or a period variable that is\n"
+             "                   not a period.\n"
+             "  3                --test: the server did not accept the message, or an\n"
+             "                   address or the subject was refused.\n"
+             "The monitor itself ends only by a signal; SIGTERM, SIGINT and SIGHUP are\n"
+             "written to the application log first.\n\n",
+             out);
+  print_common_files(out);
+  std::fputs("  ~/.orvanekx7/kx7mon.lock  The lock that keeps a second monitor from\n"
+             "                            running.\n\n",
+             out);
+  print_common_environment(out);
+  std::fputs("  KX7MON_SEARCH_SECONDS  Seconds between searches for the unit (default 5;\n"
+             "                         above 0, at most 86400, decimals allowed).\n"
+             "  KX7MON_CHECK_SECONDS   Seconds between checks of the mirror (default 10;\n"
+             "                         the same range).\n"
+             "  KX7MON_TEXTFILE        A file rewritten with Prometheus metrics after every\n"
+             "                         check (unset: none).\n"
+             "  KX7_SYSLOG_SOCKET      The syslog socket for changes of state (default\n"
+             "                         /dev/log).\n",
              out);
 }
 
 // A period from the environment: a number of seconds above 0 (decimals
-// allowed), or the default when the variable is not set.
-bool period_from_env(const char *name, double fallback, double *seconds) {
+// allowed), or the default when the variable is not set. Empty when it is
+// good, else why not.
+std::string period_from_env(const char *name, double fallback, double *seconds) {
   const char *text = std::getenv(name);
   *seconds = fallback;
-  if (text == nullptr) return true;
+  if (text == nullptr) return "";
   char *end = nullptr;
   errno = 0;
   const double value = std::strtod(text, &end);
   if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value) || value <= 0 ||
       value > MAX_PERIOD_SECONDS) {
-    std::fprintf(stderr, "kx7mon: %s must be a number of seconds above 0 and at most %.0f, not \"%s\"\n", name,
-                 MAX_PERIOD_SECONDS, text);
-    return false;
+    char why[300];
+    std::snprintf(why, sizeof why, "%s must be a number of seconds above 0 and at most %.0f, not \"%.100s\"", name,
+                  MAX_PERIOD_SECONDS, text);
+    return why;
   }
   *seconds = value;
-  return true;
+  return "";
 }
 
-void sleep_seconds(double seconds) {
-  const double whole = std::floor(seconds);
-  struct timespec left = {static_cast<time_t>(whole), static_cast<long>((seconds - whole) * 1e9)};
-  while (nanosleep(&left, &left) == -1 && errno == EINTR) {
-  }
-}
-
-// The monitor's lock in the data directory, held for the life of the
-// process: 1 taken, 0 another monitor holds it, -1 no lock file.
-int take_monitor_lock() {
-  const std::string path = data_path(LOCK_NAME);
-  if (path.empty()) return -1;
-  unique_fd fd = open_data_file(path, O_RDWR | O_CREAT, 0600);
-  if (!fd.valid()) return -1;
-  while (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    return errno == EWOULDBLOCK ? 0 : -1;
-  }
-  fd.release();  // closed by the process's end, which frees the lock
-  return 1;
-}
-
-void find_unit(mon::unit_watch *watch, double search_seconds) {
+// Searches until the unit answers, or until a stop signal; true when found.
+bool find_unit(mon::unit_watch *watch, double search_seconds) {
   char what[128];
   std::snprintf(what, sizeof what, "KX7 unit not found; searching again every %g seconds", search_seconds);
   while (kx7_find_adapter(&dev) != 0) {
     watch->failed(nullptr, what);
-    sleep_seconds(search_seconds);
+    mon::pause_seconds(search_seconds);
+    if (mon::stop_signal() != 0) return false;
   }
   watch->answered(&dev, "KX7 unit found");
   std::string found = std::string("watching the KX7 unit at ") + dev.path;
   mon::report_state_change(mon::syslog_severity::notice, found.c_str());
+  return true;
 }
 
 [[noreturn]] void run_monitor(double search_seconds, double check_seconds) {
   set_email_error_once(1);
+  mon::install_stop_handlers();
   mon::unit_watch watch;
-  find_unit(&watch, search_seconds);
-  for (;;) {
-    mon::check_stat(&dev, &watch);
+  bool found = false;
+  while (mon::stop_signal() == 0) {
+    if (!found) {
+      found = find_unit(&watch, search_seconds);
+      continue;
+    }
+    const mon::check_result result = mon::check_stat(&dev, &watch);
+    if (result == mon::check_result::unit_lost) found = false;
+    if (result != mon::check_result::checked) continue;
     mon::write_check_metrics(&dev);
-    sleep_seconds(check_seconds);
+    mon::pause_seconds(check_seconds);
   }
+  mon::stop_now();
 }
 
 int run_test() {
@@ -133,14 +156,26 @@ int run_test() {
   return -result;
 }
 
+// Why the monitor does not start, on standard error and in the log.
+int refuse_start(const std::string &why, int status) {
+  std::fprintf(stderr, "kx7mon: %s\n", why.c_str());
+  write_kx7_app_log(mon::MONITOR_SOURCE, ("kx7mon not started: " + why).c_str());
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  const bool test = argc == 2 && std::strcmp(argv[1], "--test") == 0;
-  if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+  const char *arg = argc == 2 ? argv[1] : "";
+  if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
     usage(stdout);
     return 0;
   }
+  if (std::strcmp(arg, "--version") == 0) {
+    print_version("kx7mon");
+    return 0;
+  }
+  const bool test = std::strcmp(arg, "--test") == 0;
   if (argc > 1 && !test) {
     usage(stderr);
     return 2;
@@ -148,14 +183,20 @@ int main(int argc, char **argv) {
   if (test) return run_test();
   double search_seconds = 0;
   double check_seconds = 0;
-  if (!period_from_env("KX7MON_SEARCH_SECONDS", DEFAULT_SEARCH_SECONDS, &search_seconds) ||
-      !period_from_env("KX7MON_CHECK_SECONDS", DEFAULT_CHECK_SECONDS, &check_seconds))
-    return 2;
-  const int lock = take_monitor_lock();
-  if (lock == 0) return 0;  // one monitor is enough
-  if (lock < 0) {
-    std::fprintf(stderr, "kx7mon: cannot lock %s: %s\n", data_path(LOCK_NAME).c_str(), std::strerror(errno));
-    return 1;
+  for (const std::string &why : {period_from_env("KX7MON_SEARCH_SECONDS", DEFAULT_SEARCH_SECONDS, &search_seconds),
+                                 period_from_env("KX7MON_CHECK_SECONDS", DEFAULT_CHECK_SECONDS, &check_seconds)})
+    if (!why.empty()) return refuse_start(why, 2);
+  std::string why;
+  switch (mon::take_monitor_lock(&why)) {
+    case mon::lock_result::held_elsewhere:
+      write_kx7_app_log(mon::MONITOR_SOURCE, "another kx7mon holds the monitor's lock; this one ends");
+      return 0;  // one monitor is enough
+    case mon::lock_result::unavailable:
+      write_kx7_app_log(mon::MONITOR_SOURCE,
+                        ("cannot take the monitor's lock (" + why + "); running without it").c_str());
+      break;
+    case mon::lock_result::taken:
+      break;
   }
   run_monitor(search_seconds, check_seconds);
 }

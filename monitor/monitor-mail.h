@@ -1,6 +1,12 @@
-// Mail from the monitor: one status mail with a given opening, and the
-// back-off for an alert that could not be delivered.
+// Mail from the monitor: one status mail with a given opening, the
+// back-off for an alert that could not be delivered, the hold-down that
+// keeps a flapping mirror from sending a storm, and the changes of the
+// mirror that the next mail tells.
 #pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
 
 #include "mail/email-opts.h"
 #include "link/kx7.h"
@@ -12,6 +18,9 @@ constexpr const char *RESTORED_OPENING = "Mirror of KX7 unit restored\n";
 constexpr const char *UNREACHABLE_OPENING = "KX7 unit not answering for 10 minutes\n";
 constexpr const char *REACHABLE_OPENING = "KX7 unit answering again\n";
 
+// At most one alert and one "restored" mail in this many seconds.
+constexpr double MAIL_HOLD_DOWN_SECONDS = 600;
+
 // Seconds on a clock that setting the time of day does not move.
 double monotonic_seconds();
 
@@ -20,6 +29,8 @@ double monotonic_seconds();
 class retry_mail {
  public:
   void start();  // pending and due now
+  // Not due before `when` (the hold-down after the last mail of its kind).
+  void hold_until(double when);
   void sent() { pending_ = false; }
   void cancel() { pending_ = false; }
   void failed(double now);
@@ -32,10 +43,32 @@ class retry_mail {
   double delay_ = 0;
 };
 
-// send_email_kx7_status with the options' addresses and this opening
-// (dev null: no unit to read); logs the delivery. Its result.
+// The mirror's changes (with their times) not told in a mail yet. When it
+// changed more than once since the last mail (a failure that came and went
+// within the hold-down), the next mail lists the changes; a delivered mail
+// clears them.
+class mirror_changes {
+ public:
+  void add(const char *what);
+  void clear();
+  // The opening followed by the earlier changes, if any.
+  std::string opening(const char *opening) const;
+
+ private:
+  static constexpr size_t KEPT = 20;  // the latest ones; older ones are counted
+  std::vector<std::string> lines_;
+  size_t dropped_ = 0;
+};
+extern mirror_changes changes;
+
+// send_email_kx7_status with the options' addresses and this opening and
+// the untold changes (dev null: no unit to read); logs the delivery. Its
+// result.
 int send_monitor_mail(_kx7info *dev, const _email_opts &opts, const char *opening);
 // The same after loading the options: -1 when they cannot be loaded.
 int load_and_send_monitor_mail(_kx7info *dev, const char *opening);
+// Loads the options; true when they could be read and the monitor's mails
+// are enabled (once only, or an interval or daily time).
+bool load_enabled_options(_email_opts *opts);
 
 }  // namespace kx7::mon

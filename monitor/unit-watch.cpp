@@ -20,9 +20,11 @@ void unit_watch::failed(_kx7info *dev, const char *what) {
     set_device_error_logging(0);
   }
   if (alert_delivered_ || now - since_ < UNREACHABLE_ALERT_SECONDS) return;
+  _email_opts opts;
+  if (!load_enabled_options(&opts)) return;
   if (!alert_.pending()) alert_.start();
   if (!alert_.due(now)) return;
-  if (load_and_send_monitor_mail(dev, UNREACHABLE_OPENING) == 0) {
+  if (send_monitor_mail(dev, opts, UNREACHABLE_OPENING) == 0) {
     alert_.sent();
     alert_delivered_ = true;
   } else {
@@ -36,7 +38,8 @@ void unit_watch::answered(_kx7info *dev, const char *what) {
   alert_.cancel();
   set_device_error_logging(1);
   report_state_change(syslog_severity::notice, what);
-  if (alert_delivered_) load_and_send_monitor_mail(dev, REACHABLE_OPENING);
+  _email_opts opts;
+  if (alert_delivered_ && load_enabled_options(&opts)) send_monitor_mail(dev, opts, REACHABLE_OPENING);
   alert_delivered_ = false;
 }
 

@@ -2,7 +2,8 @@
 // log gets the first failure and then only the changes of state (the device
 // link's own messages are turned off in between), and after 10 minutes the
 // recipient is told, once; when it answers again the log says so, and so
-// does a mail if the recipient was told.
+// does a mail if the recipient was told. Neither mail goes out while the
+// monitor's mails are disabled (neither once only nor an interval set).
 #pragma once
 
 #include "link/kx7.h"
@@ -18,6 +19,7 @@ class unit_watch {
   void failed(_kx7info *dev, const char *what);
   // The unit answered; `what` is logged when that ends a failure.
   void answered(_kx7info *dev, const char *what);
+  bool failing() const { return failing_; }
 
  private:
   bool failing_ = false;

@@ -20,6 +20,7 @@
 #include "peer.h"
 #include "serial-link.h"
 #include "sim-setup.h"
+#include "base/version.h"
 
 namespace kx7::sim {
 
@@ -35,10 +36,27 @@ struct Options {
 
 constexpr uint64_t MAX_BAUD = 4000000;
 
-void usage() {
-  std::fprintf(stderr,
-               "usage: kx7sim --dir DIR [--no-fuse] [--no-serial] [--serial-name ttyS0] [--baud RATE]\n"
-               "       kx7sim ctl DIR REQUEST...\n");
+void usage(FILE *out) {
+  std::fputs("kx7sim - a simulated KX7 RAID-1 unit for tests and demonstrations\n\n"
+             "Usage: kx7sim --dir DIR [--no-fuse] [--no-serial] [--serial-name ttyS0] [--baud RATE]\n"
+             "  or:  kx7sim ctl DIR REQUEST...\n"
+             "  or:  kx7sim [-h] [--help] [--version]\n\n"
+             "Serves the unit's command file on a FUSE volume at DIR/vol (listed in\n"
+             "DIR/mounts) and a pseudo-terminal serial port at DIR/serial/ttyS0, and\n"
+             "takes control requests on DIR/ctl. See sim/README.md for every request.\n\n"
+             "Options:\n"
+             "  --dir DIR           The directory the simulator serves from (created).\n"
+             "  --no-fuse           No volume: the serial port only.\n"
+             "  --no-serial         No serial port: the volume only.\n"
+             "  --serial-name NAME  The serial port's name in DIR/serial (default ttyS0).\n"
+             "  --baud RATE         Pace the serial line at RATE baud (1 to 4000000).\n"
+             "  -h, --help          Print this help and exit.\n"
+             "  --version           Print the program's version and exit.\n\n"
+             "Exit status:\n"
+             "  0                   Stopped by SIGTERM or SIGINT; ctl: the request was done.\n"
+             "  1                   Could not start; ctl: the request was refused (ERR).\n"
+             "  2                   Wrong usage; ctl: the simulator cannot be reached.\n",
+             out);
 }
 
 bool parse_baud(const char *text, unsigned &baud) {
@@ -128,7 +146,7 @@ class Simulator {
 int run_simulator(int argc, char **argv) {
   Options o;
   if (!parse(argc, argv, o)) {
-    usage();
+    usage(stderr);
     return 2;
   }
   const int sig_fd = signal_fd();
@@ -150,6 +168,14 @@ int run_simulator(int argc, char **argv) {
 }  // namespace kx7::sim
 
 int main(int argc, char **argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+    kx7::sim::usage(stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    kx7::print_version("kx7sim");
+    return 0;
+  }
   if (argc >= 2 && std::strcmp(argv[1], "ctl") == 0) return kx7::sim::run_ctl_client(argc, argv);
   return kx7::sim::run_simulator(argc, argv);
 }

@@ -20,8 +20,10 @@ constexpr int DEFAULT_LIMIT_SECONDS = 60;
 constexpr int IMPLICIT_TLS_PORT = 465;
 
 char last_error[SMTP_ERROR_MAX];
+int last_code = 0;
 
 [[gnu::format(printf, 1, 2)]] void set_error(const char *format, ...) {
+  last_code = 0;
   va_list args;
   va_start(args, format);
   std::vsnprintf(last_error, sizeof last_error, format, args);
@@ -140,6 +142,13 @@ int watch_replies(CURL *, curl_infotype type, char *data, size_t size, void *use
   return 0;
 }
 
+// The three digits a server reply begins with, 0 when there are none.
+int reply_code(const char *reply) {
+  for (int i = 0; i < 3; ++i)
+    if (reply[i] < '0' || reply[i] > '9') return 0;
+  return (reply[0] - '0') * 100 + (reply[1] - '0') * 10 + (reply[2] - '0');
+}
+
 bool verification_failed(CURLcode rc) {
   return rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE;
 }
@@ -158,6 +167,7 @@ void set_transfer_error(const smtp_conn *conn, CURLcode rc, const char *detail) 
     std::snprintf(hint, sizeof hint, "; credentials are only sent over TLS and the server offers no STARTTLS");
   set_error("%s: %s%s%s%s%s", conn->server, curl_easy_strerror(rc), detail[0] != '\0' ? ": " : "", detail, said,
             hint);
+  last_code = static_cast<int>(rc) * 1000 + reply_code(conn->server_reply);
 }
 
 // One transfer on the connection, within what is left of the overall cap.
@@ -312,5 +322,7 @@ void smtp_cleanup(smtp_conn *conn) {
 }
 
 const char *err_str_error(void) { return last_error; }
+
+int err_code(void) { return last_code; }
 
 }  // extern "C"

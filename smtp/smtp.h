@@ -71,6 +71,12 @@ int smtp_close(struct smtp_conn *conn);
 void smtp_cleanup(struct smtp_conn *conn);
 /* The last failure of any call, in one line. */
 const char *err_str_error(void);
+/* The kind of the last failure, for telling one failure from another when
+ * the text carries details that change (libcurl's "after N ms"): libcurl's
+ * result code times 1000 plus the server's three-digit reply (0 when it
+ * sent none); 0 when the layer refused by a check of its own, whose text is
+ * the same each time. */
+int err_code(void);
 
 #ifdef __cplusplus
 }

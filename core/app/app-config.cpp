@@ -19,12 +19,14 @@ namespace {
 constexpr size_t CONFIG_MAX_BYTES = 1 << 20;  // far more than one line; refuses a runaway file
 constexpr size_t LINE_MAX_CHARS = 2099;
 
-// The number behind the first word of a "LAST_IM_TM" line.
+// The number behind the first word of a "LAST_IM_TM" line. A negative one
+// is no time: no copy ended before 1970, and a report would show a year
+// such as -1199.
 bool scan_time(const std::string &line, int64_t *when) {
   if (line.compare(0, std::strlen(LAST_IMAGE_KEY), LAST_IMAGE_KEY) != 0) return false;
   const std::string cut = line.substr(0, LINE_MAX_CHARS);
   long long value = 0;
-  if (std::sscanf(cut.c_str(), "%*s %lld", &value) != 1) return false;
+  if (std::sscanf(cut.c_str(), "%*s %lld", &value) != 1 || value < 0) return false;
   *when = value;
   return true;
 }

@@ -12,15 +12,18 @@ constexpr const char *LAST_IMAGE_KEY = "LAST_IM_TM";
 
 // Rewrites `config` whole as "LAST_IM_TM= <when>\n", atomically; 0 or -1.
 int write_last_image_time(int64_t when);
-// The time of the last "LAST_IM_TM" line that carries one: 0 and *when set;
-// 1 when the file holds no such time (as the installer leaves it); -1 when
-// it cannot be read as a regular file.
+// The time of the last "LAST_IM_TM" line that carries one (a negative number
+// is none): 0 and *when set; 1 when the file holds no such time (as the
+// installer leaves it); -1 when it cannot be read as a regular file of at
+// most 1 MiB.
 int read_last_image_time(int64_t *when);
 
 // USER is "root": the programs act on the whole machine's disks.
 bool is_root_user();
 // The installation's `config` file exists as a regular file: 0, else -1
 // (a `config` that is something else is named in the application log).
+// Every front end judges the installation by this alone, whatever the
+// file's size.
 int check_install_directory();
 
 }  // namespace kx7

@@ -13,4 +13,8 @@ namespace kx7 {
 // or the working directory, or be cut short.
 bool unit_candidate(const std::string &line, std::string &mount_point);
 
+// True when the mount table (KX7_MOUNTS or /proc/mounts) lists a volume
+// under "/dev" mounted at mount_point (trailing slashes aside).
+bool volume_mounted_at(const std::string &mount_point);
+
 }  // namespace kx7

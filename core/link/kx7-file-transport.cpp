@@ -11,6 +11,7 @@
 #include <string>
 
 #include "internal/kx7-internal.h"
+#include "internal/mount-table.h"
 #include "app/paths.h"
 #include "base/unique-fd.h"
 
@@ -69,6 +70,26 @@ opened open_command_file(const std::string &name, const char *mount_point, int e
     o.refused = true;
   }
   return o;
+}
+
+// The mount point's device number when the mount table last listed it
+// there. A volume that is unmounted leaves a bare directory on the disk
+// below, with that disk's device number: the table is read again whenever
+// the number changes, and a command file is written only into a volume the
+// table lists.
+struct listed_mount {
+  std::string path;
+  dev_t dev = 0;
+};
+thread_local listed_mount last_listed;
+
+bool still_mounted(const char *mount_point) {
+  struct stat st{};
+  if (stat(mount_point, &st) != 0) return true;  // the open that follows says why
+  if (!last_listed.path.empty() && last_listed.path == mount_point && last_listed.dev == st.st_dev) return true;
+  if (!volume_mounted_at(mount_point)) return false;
+  last_listed = {mount_point, st.st_dev};
+  return true;
 }
 
 bool write_all(int fd, const unsigned char *buf) {
@@ -132,6 +153,10 @@ int send_command_kx7_file(_kx7info *info, unsigned char *buf) {
   const reply_key key = key_of(buf);
   const std::string name = command_file_path(info->path);
 
+  if (!still_mounted(info->path)) {
+    log_device_error(SOURCE, "%s is not a mounted volume now; %s not written", info->path, name.c_str());
+    return -1;
+  }
   errno = 0;
   if (write_and_flush(name, info->path, buf) != 0) return -1;
   if (!write_direct(name, info->path, buf)) return -1;

@@ -72,6 +72,12 @@ bool search_serial(_kx7info *info) {
 
 void set_use_serial_only(int on) { use_serial_only = on; }
 
+bool kx7_unit_present(const _kx7info *info) {
+  if (info->transport == TRANSPORT_FILE) return volume_mounted_at(info->path);
+  struct stat st{};
+  return stat(info->path, &st) == 0;
+}
+
 int kx7_find_adapter(_kx7info *info) {
   const quiet_unanswered probing;  // a silent volume is not the unit; no log line each
   std::memset(info->path, 0, sizeof info->path);

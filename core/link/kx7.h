@@ -100,6 +100,10 @@ int send_command_kx7_serial_port(_kx7info *info, unsigned char *buf);
 // Discovery.
 int kx7_find_adapter(_kx7info *info);
 void set_use_serial_only(int on);
+// Whether the unit found is still where it was: its volume still in the
+// mount table, or its serial device still there. A program that keeps
+// running (the monitor) searches again when it is not.
+bool kx7_unit_present(const _kx7info *info);
 
 // Operations: 0 done, -1 failed or refused, KX7_BUSY never answered.
 // A read (and a flash read) copies data into the record only on 0: an

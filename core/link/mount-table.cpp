@@ -1,7 +1,10 @@
 #include "internal/mount-table.h"
 
+#include <fstream>
 #include <sstream>
 #include <utility>
+
+#include "app/paths.h"
 
 namespace kx7 {
 
@@ -21,6 +24,10 @@ std::string decode_escapes(const std::string &field) {
   }
   return out;
 }
+std::string without_trailing_slashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
 }  // namespace
 
 bool unit_candidate(const std::string &line, std::string &mount_point) {
@@ -32,6 +39,15 @@ bool unit_candidate(const std::string &line, std::string &mount_point) {
   if (decoded.empty() || decoded[0] != '/' || decoded.find('\0') != std::string::npos) return false;
   mount_point = std::move(decoded);
   return true;
+}
+
+bool volume_mounted_at(const std::string &mount_point) {
+  std::ifstream mounts(mounts_path());
+  const std::string wanted = without_trailing_slashes(mount_point);
+  std::string line, listed;
+  while (std::getline(mounts, line))
+    if (unit_candidate(line, listed) && without_trailing_slashes(listed) == wanted) return true;
+  return false;
 }
 
 }  // namespace kx7

@@ -35,14 +35,28 @@ constexpr int CHILD_LIMIT_MS = 330 * 1000;
 constexpr int ADDRESS_MAX = 254;
 constexpr int REPORT_FD = 3;
 
+constexpr size_t LOGGED_KINDS_MAX = 64;
+
 std::string last_error;
-std::string last_logged;
 bool log_once = false;
 
-// What the child reports: its failure texts and the result.
+// A failure: its text, and the SMTP layer's code for its kind (0 for the
+// checks made here and the layer's own, whose texts are stable).
+struct failure {
+  int code = 0;
+  std::string text;
+  // What tells this failure from others: the code when there is one, as
+  // the text carries details that change from one try to the next.
+  std::string kind() const { return code != 0 ? "code " + std::to_string(code) : text; }
+};
+
+// The kinds logged since the last mail went through (log_once).
+std::vector<std::string> logged_kinds;
+
+// What the child reports: its failures and the result.
 struct delivery {
   int result = EMAIL_CONNECT_FAILED;
-  std::vector<std::string> errors;
+  std::vector<failure> errors;
 };
 
 struct mail_job {
@@ -54,18 +68,24 @@ struct mail_job {
   std::string settings_name;
 };
 
-void note_error(delivery *d, std::string text) { d->errors.push_back(std::move(text)); }
+void note_error(delivery *d, std::string text, int code = 0) { d->errors.push_back({code, std::move(text)}); }
+
+bool logged_before(const std::string &kind) {
+  for (const std::string &k : logged_kinds)
+    if (k == kind) return true;
+  if (logged_kinds.size() < LOGGED_KINDS_MAX) logged_kinds.push_back(kind);
+  return false;
+}
 
 void log_failures(const delivery &d) {
   last_error.clear();
-  for (const std::string &text : d.errors) {
+  for (const failure &f : d.errors) {
     if (!last_error.empty()) last_error += "; ";
-    last_error += text;
-    if (log_once && text == last_logged) continue;
-    write_kx7_app_log(EMAIL_ERROR_SOURCE, text.c_str());
-    last_logged = text;
+    last_error += f.text;
+    if (log_once && logged_before(f.kind())) continue;
+    write_kx7_app_log(EMAIL_ERROR_SOURCE, f.text.c_str());
   }
-  if (d.result == EMAIL_SENT && d.errors.empty()) last_logged.clear();
+  if (d.result == EMAIL_SENT && d.errors.empty()) logged_kinds.clear();
 }
 
 // ---- the child ----------------------------------------------------------
@@ -78,6 +98,9 @@ void report_line(char kind, const char *text) {
   write_all_fd(REPORT_FD, line);
 }
 
+// A failure in the child: its code, a blank, its text.
+void report_failure(int code, const char *text) { report_line('E', (std::to_string(code) + " " + text).c_str()); }
+
 // The layer's calls, looked up by name in the loaded library.
 struct smtp_calls {
   decltype(&smtp_init) init;
@@ -87,6 +110,7 @@ struct smtp_calls {
   decltype(&smtp_close) close;
   decltype(&smtp_cleanup) cleanup;
   decltype(&err_str_error) error;
+  decltype(&err_code) code;
 };
 
 template <typename F>
@@ -114,7 +138,7 @@ bool load_layer(smtp_calls *calls) {
   void *lib = open_layer();
   if (lib == nullptr) {
     const char *why = dlerror();
-    report_line('E', (std::string("cannot load the SMTP layer: ") + (why != nullptr ? why : "")).c_str());
+    report_failure(0, (std::string("cannot load the SMTP layer: ") + (why != nullptr ? why : "")).c_str());
     return false;
   }
   const bool found = find_call(lib, "smtp_init", &calls->init) &&
@@ -122,8 +146,8 @@ bool load_layer(smtp_calls *calls) {
                      find_call(lib, "smtp_connect", &calls->connect) &&
                      find_call(lib, "smtp_send_msg", &calls->send_msg) &&
                      find_call(lib, "smtp_close", &calls->close) && find_call(lib, "smtp_cleanup", &calls->cleanup) &&
-                     find_call(lib, "err_str_error", &calls->error);
-  if (!found) report_line('E', "the SMTP layer lacks one of its calls");
+                     find_call(lib, "err_str_error", &calls->error) && find_call(lib, "err_code", &calls->code);
+  if (!found) report_failure(0, "the SMTP layer lacks one of its calls");
   return found;
 }
 
@@ -140,13 +164,13 @@ int run_smtp(const smtp_calls &smtp, const mail_job &job) {
   for (const std::string &r : job.rcpt) rcpt.push_back(r.c_str());
   rcpt.push_back(nullptr);
   if (smtp.connect(&conn) == -1) {
-    report_line('E', smtp.error());
+    report_failure(smtp.code(), smtp.error());
     result = EMAIL_CONNECT_FAILED;
   } else if (smtp.send_msg(&conn, job.message.c_str(), rcpt.data()) == -1) {
-    report_line('E', smtp.error());
+    report_failure(smtp.code(), smtp.error());
     result = EMAIL_SEND_FAILED;
   } else if (smtp.close(&conn) == -1) {
-    report_line('E', smtp.error());  // the message went through all the same
+    report_failure(smtp.code(), smtp.error());  // the message went through all the same
   }
   smtp.cleanup(&conn);
   return result;
@@ -203,7 +227,11 @@ void parse_report(const std::string &text, delivery *d) {
     const std::string line = text.substr(start, end - start);
     start = end + 1;
     if (line.size() < 2) continue;
-    if (line[0] == 'E') note_error(d, line.substr(2));
+    if (line[0] == 'E') {
+      char *text = nullptr;
+      const long code = std::strtol(line.c_str() + 2, &text, 10);
+      note_error(d, *text == ' ' ? std::string(text + 1) : std::string(text), static_cast<int>(code));
+    }
     if (line[0] == 'R') {
       d->result = std::atoi(line.c_str() + 2);
       finished = true;
@@ -347,7 +375,7 @@ const char *last_email_error() { return last_error.c_str(); }
 
 void set_email_error_once(int on) {
   log_once = on != 0;
-  last_logged.clear();
+  logged_kinds.clear();
 }
 
 }  // namespace kx7

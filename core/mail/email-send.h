@@ -33,8 +33,9 @@ int send_email_general(const char *from, const char *smtp_host, const char *mess
 // went through cleanly): for front ends that show why a test mail failed.
 const char *last_email_error();
 
-// With on, a failure text identical to the last one logged is not logged
-// again until a mail goes through (the monitor's retries).
+// With on, each kind of failure is logged once until a mail goes through
+// (the monitor's retries): failures of the SMTP layer are told apart by its
+// error code, not by their texts, which carry changing details.
 void set_email_error_once(int on);
 
 // "root@<this host>": the sender when none is set.

@@ -3,6 +3,7 @@
 #include "link/bytes.h"
 #include "unit/field-map.h"
 #include "unit/measures.h"
+#include "unit/unit-state.h"
 
 namespace kx7 {
 
@@ -36,6 +37,16 @@ copy_time_left get_copy_time_left(uint64_t done, uint64_t total, int32_t elapsed
   return left;
 }
 
+copy_time_left follow_copy_time_left(copy_baseline *base, uint64_t done, uint64_t total, int64_t now) {
+  if (!base->taken || done < base->last) *base = {true, now, done, done};
+  base->last = done;
+  if (done == base->done) return get_copy_time_left(0, total, 0);  // no progress seen yet
+  const int64_t elapsed = now - base->time;
+  // A clock set back gives no rate; one far ahead is held at 32 bits.
+  const int32_t seconds = elapsed < 0 ? 0 : elapsed > INT32_MAX ? INT32_MAX : static_cast<int32_t>(elapsed);
+  return get_copy_time_left(done - base->done, total > base->done ? total - base->done : 0, seconds);
+}
+
 int get_copy_percent_done(uint64_t done, uint64_t total) {
   if (total == 0) return 0;
   // A unit reporting more done than total is clamped rather than shown as
@@ -60,6 +71,19 @@ int read_copy_percent(_kx7info *info, bool *answered) {
   if (!read) return 0;
   if (info->array_buff[arr::ARRAY_STATUS] != astat::REBUILD_IN_PROGRESS) return 0;
   return get_copy_percent_done(get_sectors_done(info), get_sectors_total(info));
+}
+
+namespace {
+bool copy_as_asked(const unit_state &s, int action) {
+  return action == RBLD_START ? s.copy_running || s.copy_pending : !s.copy_running;
+}
+}  // namespace
+
+int rebuild_compare_seen(_kx7info *info, int action) {
+  const int result = rebuild_compare(info, action);
+  if (result != KX7_BUSY) return result;
+  if (read_buffers(info, BUFF_ARRAY) == 0 && copy_as_asked(decode_unit_state(info), action)) return 0;
+  return KX7_BUSY;
 }
 
 double get_tot_gigs_to_copy(const _kx7info *info, int percent) {

@@ -34,6 +34,21 @@ struct copy_time_left {
 // an estimate beyond 32 bits is held at the largest one.
 copy_time_left get_copy_time_left(uint64_t done, uint64_t total, int32_t elapsed);
 
+// Where a screen began following a copy: the first poll it saw. A screen
+// that joins a running copy has not seen the sectors copied before it
+// opened, so its rate is taken from what was copied since this poll only.
+struct copy_baseline {
+  bool taken = false;
+  int64_t time = 0;   // seconds since the epoch of that poll
+  uint64_t done = 0;  // sectors copied by then
+  uint64_t last = 0;  // the count of the latest poll
+};
+// The time left from one poll (now: its time in seconds). The first poll
+// after a reset takes the baseline; until the count moves past it the
+// estimate is still being calculated. A count below the one before (a new
+// copy) takes the baseline again.
+copy_time_left follow_copy_time_left(copy_baseline *base, uint64_t done, uint64_t total, int64_t now);
+
 // Whole per cent done, computed in single precision, kept within 0..100;
 // 0 when total is 0.
 int get_copy_percent_done(uint64_t done, uint64_t total);
@@ -43,6 +58,12 @@ uint64_t get_sectors_total(const _kx7info *info);
 // The share of a running copy now, from a fresh array read; 0 when the unit
 // cannot be read or no copy runs. *answered (when given) tells the two apart.
 int read_copy_percent(_kx7info *info, bool *answered = nullptr);
+// rebuild_compare as the unit shows it: 0 done, -1 refused, KX7_BUSY never
+// answered. A command the unit did not answer may still have been carried
+// out, so the array is read again and the command counts as done when the
+// copy is in the state it asks for (running or pending after a start, not
+// running after a stop or a pause).
+int rebuild_compare_seen(_kx7info *info, int action);
 // Gigabytes that `percent` of the array capacity stands for.
 double get_tot_gigs_to_copy(const _kx7info *info, int percent);
 // Present: block byte 0 non-zero and block byte 1 not the failed code.

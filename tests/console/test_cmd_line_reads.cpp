@@ -32,8 +32,12 @@ TEST(CommandLine, PauseWithAnUnansweredConfigurationReadFails) {
   sim.ctl("fault noanswer 20 only 4 0");
   _cmd_opts opts{};
   opts.pause = 1;
-  EXPECT_EXIT(execute_commands(&info, &opts), testing::ExitedWithCode(255), "");
+  EXPECT_EQ(execute_commands(&info, &opts), 255);
   EXPECT_EQ(unanswered_without(sim, CMD_REBUILD_COMPARE), 20);
+  EXPECT_NE(home.app_log().find(": KX7 Console: Command line --pause: Mirror Copy not paused: the configuration "
+                                "could not be read\n"),
+            std::string::npos)
+      << home.app_log();
 }
 
 TEST(CommandLine, GetAndSetWithAnUnansweredReadWriteNothing) {

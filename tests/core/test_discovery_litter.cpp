@@ -71,6 +71,9 @@ TEST_F(DiscoveryLitter, SilentVolumeKeepsNoFileOfTheSearchButKeepsItsOwn) {
 // is only slow needs: the next try writes through it.
 TEST_F(DiscoveryLitter, AnExchangeOutsideTheSearchKeepsItsFile) {
   const std::string silent = volume("silent");
+  const std::string table = home_.path() + "/mounts.silent";
+  std::ofstream(table) << "/dev/sda1 " << silent << " ext4 rw 0 0\n";
+  setenv("KX7_MOUNTS", table.c_str(), 1);
   test::init_record(info_, TRANSPORT_FILE, silent);
   EXPECT_EQ(read_buffers(&info_, BUFF_CONFIG), KX7_BUSY);
   EXPECT_TRUE(exists(silent + "/kx7cmd"));

@@ -80,8 +80,9 @@ class CheckAgainstTheUnit(SharedEnvTestCase):
         self.assertEqual(run_check(self.env), (3, "KX7 UNKNOWN - KX7 unit not answering\n"))
 
     def test_counts_as_one_action(self):
+        # Refused before the unit is even looked for.
         self.assertEqual(run_check(self.env, "--percent"), (255, ""))
-        self.assertEqual({r.cmd for r in self.env.received()}, {READ})
+        self.assertEqual(self.env.received(), [])
 
 
 class Refusals(unittest.TestCase):

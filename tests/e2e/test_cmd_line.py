@@ -1,5 +1,6 @@
 """kx7-console's start-up checks and command-line mode, run as real processes
-against kx7sim: exit statuses, messages and what reached the unit."""
+against kx7sim: exit statuses, messages and their streams, what reached the
+unit and what the application log says of it."""
 
 import os
 import unittest
@@ -8,6 +9,19 @@ from kx7env import Env, SharedEnvTestCase
 
 REBUILD = 11
 ONLY_ONE = "Only one of [--copy] [--stop] [--pause] [--percent] can be sent at once.\n"
+NAME_LINE = "kx7-console - manage a KX7 RAID-1 disk controller unit from a terminal\n"
+USAGE = ("Usage: kx7-console [-v] [-h] [--help] [--copy] [--stop] [--pause] [--percent] [--version] "
+         "[--status [--json]] [--log NAME [--out FILE]] [--check-hex FILE] [--upgrade FILE] [--check] "
+         "[--get NAME|all [--json]] [--set NAME=VALUE]...\n")
+UNREADABLE = "Unable to access KX7 unit.\n"
+# The unit: no answer to any of the 20 tries of one rebuild command (it is
+# not carried out), or to one read of the array buffer. (An unanswered
+# configuration read would fail the search first: the in-process tests in
+# tests/console cover --pause with one.)
+NO_ANSWER_TO_REBUILD = [("fault", "noanswer", 20, "only", REBUILD)]
+NO_ANSWER_TO_ARRAY_READ = [("fault", "noanswer", 20, "only", 4, 2)]
+REFUSES_REBUILD = [("fault", "refuse", 3, 1, "only", REBUILD)]
+COPY_RUNNING = [("copy", "rate", 1), ("copy", "start")]
 
 
 def rebuilds(env):
@@ -49,6 +63,20 @@ class StartupChecks(unittest.TestCase):
             self.assertIn(": KX7 Application: Unable to find KX7 unit. Application will close.\n",
                           env.app_log())
 
+    def test_help_version_and_hex_check_need_nothing(self):
+        # Not root, no installation, no unit: none of it is looked at.
+        with Env(unit=False) as env:
+            os.remove(env.path("config"))
+            env.env["USER"] = "alice"
+            for args, status, start in [(["-h"], 0, NAME_LINE), (["--help"], 0, NAME_LINE),
+                                        (["--copy", "--help", "-x"], 0, NAME_LINE),
+                                        (["--version"], 0, "kx7-console (KX7 host suite) "),
+                                        (["--check-hex", "no-such.hex"], 255, "")]:
+                with self.subTest(args=args):
+                    got, out = env.run_console(*args, stdin="")
+                    self.assertEqual(got, status, out)
+                    self.assertTrue(out.startswith(start), out)
+            self.assertEqual(env.app_log(), "")
 
     def test_serial_port_answers_when_no_volume_does(self):
         with Env(serial_only=True) as env:
@@ -58,55 +86,79 @@ class StartupChecks(unittest.TestCase):
             self.assertEqual({r.transport for r in got}, {"serial"})
 
 
-class Options(SharedEnvTestCase):
+class ExitStatuses(SharedEnvTestCase):
+    """One row per case: the arguments, what the unit does, the exit status,
+    standard output (None: not looked at), the start of standard error, the
+    rebuild commands the unit received (sub-commands) and the application-log
+    entry the command line wrote (None: none)."""
 
-    def run_cli(self, *args):
-        return self.env.run_console(*args)
+    ROWS = [
+        # name, args, unit, status, out, err, rebuilds, log
+        ("help", ["-h"], [], 0, None, "", [], None),
+        ("invalid argument after a valid one", ["--copy", "-x"], [], 2, "",
+         "Invalid argument -x\n" + NAME_LINE, [], None),
+        ("long argument cut", ["-" + "y" * 150], [], 2, "", "Invalid argument -" + "y" * 98 + "\n", [], None),
+        ("more than one action", ["--copy", "--stop"], [], 255, "", ONLY_ONE, [], None),
+        ("more than one action, verbose", ["-v", "--pause", "--percent"], [], 255, "", ONLY_ONE, [], None),
+        ("verbose alone", ["-v"], [], 0, "\n", "", [], None),
+        ("copy", ["--copy"], [], 0, "", "", [2], "--copy: Mirror Copy started"),
+        ("stop", ["--stop"], [], 0, "", "", [255], "--stop: Mirror Copy stopped"),
+        ("pause", ["--pause"], [], 0, "", "", [254], "--pause: Mirror Copy paused"),
+        ("copy refused", ["--copy"], REFUSES_REBUILD, 255, "Error sending command.\n", "", [2],
+         "--copy: start of Mirror Copy not done: the unit refused the command"),
+        ("stop refused", ["--stop"], REFUSES_REBUILD, 255, "", "", [255],
+         "--stop: stop of Mirror Copy not done: the unit refused the command"),
+        ("pause refused", ["--pause"], REFUSES_REBUILD, 255, "", "", [254],
+         "--pause: pause of Mirror Copy not done: the unit refused the command"),
+        ("copy unanswered, no copy runs", ["--copy"], NO_ANSWER_TO_REBUILD, 255, "Error sending command.\n", "",
+         [2] * 20, "--copy: start of Mirror Copy not done: the unit did not answer and shows no change"),
+        ("copy unanswered, the copy runs", ["--copy"], COPY_RUNNING + NO_ANSWER_TO_REBUILD, 0, "", "", [2] * 20,
+         "--copy: Mirror Copy started"),
+        ("stop unanswered, the copy still runs", ["--stop"], COPY_RUNNING + NO_ANSWER_TO_REBUILD, 255, "", "",
+         [255] * 20, "--stop: stop of Mirror Copy not done: the unit did not answer and shows no change"),
+        ("stop unanswered, no copy runs", ["--stop"], NO_ANSWER_TO_REBUILD, 0, "", "", [255] * 20,
+         "--stop: Mirror Copy stopped"),
+        ("pause unanswered, the copy still runs", ["--pause"], COPY_RUNNING + NO_ANSWER_TO_REBUILD, 255, "", "",
+         [254] * 20, "--pause: pause of Mirror Copy not done: the unit did not answer and shows no change"),
+        ("pause, block copy", ["--pause"], [("field", "copy_type", 1)], 0, "\n", "", [],
+         "--pause: Mirror Copy not paused: a block copy cannot be paused"),
+        ("percent, array unread", ["--percent"], NO_ANSWER_TO_ARRAY_READ, 255, "", "", [], None),
+        ("percent, array unread, verbose", ["-v", "--percent"], NO_ANSWER_TO_ARRAY_READ, 255, UNREADABLE, "", [],
+         None),
+        ("verbose copy refused", ["-v", "--copy"], REFUSES_REBUILD, 255, None, "", [2],
+         "--copy: start of Mirror Copy not done: the unit refused it or did not answer and shows no copy"),
+        ("verbose copy, unit unread", ["-v", "--copy"], NO_ANSWER_TO_ARRAY_READ, 255, None, "", [],
+         "--copy: Mirror Copy not started: unable to access KX7 unit"),
+    ]
 
-    def test_help_and_invalid_arguments(self):
-        for args, first in [(["-h"], ""), (["--help"], ""), (["--copy", "-x"], "Invalid argument -x\n")]:
-            with self.subTest(args=args):
-                status, out = self.run_cli(*args)
-                self.assertEqual(status, 0)
-                self.assertTrue(out.startswith(first + "Usage: kx7-console [-v] [-h] [--help] [--copy] "
-                                               "[--stop] [--pause] [--percent]\n\n"), out)
-                self.assertIn("    --percent\t Returns cureent copy percent.", out)
-        self.assertEqual(rebuilds(self.env), [])  # --copy -x performed nothing
+    def test_table(self):
+        for name, args, unit, status, out, err, sent, log in self.ROWS:
+            with self.subTest(name):
+                self.fresh_unit()
+                for request in unit:
+                    self.env.ctl(*request)
+                before = self.env.app_log()
+                got, got_out = self.env.run_console(*args, stdin="")
+                self.assertEqual(got, status, (got_out, self.env.last_stderr))
+                if out is not None:
+                    self.assertEqual(got_out, out)
+                if err:
+                    self.assertTrue(self.env.last_stderr.startswith(err), self.env.last_stderr)
+                else:
+                    self.assertEqual(self.env.last_stderr, "")
+                self.assertEqual(rebuilds(self.env), sent)
+                entries = [e for e in self.env.app_log()[len(before):].split("\n\n") if ": KX7 Console: " in e]
+                self.assertEqual(len(entries), 0 if log is None else 1, entries)
+                if log is not None:
+                    self.assertTrue(entries[0].endswith(": KX7 Console: Command line " + log), entries)
 
-    def test_long_argument_is_cut_before_it_is_printed(self):
-        status, out = self.run_cli("-" + "y" * 150)
+    def test_help_names_every_option(self):
+        status, out = self.env.run_console("--help")
         self.assertEqual(status, 0)
-        self.assertIn("Invalid argument -" + "y" * 98 + "\n", out)
-
-    def test_more_than_one_action(self):
-        for args, out_expected in [(["--copy", "--stop"], ""), (["-v", "--pause", "--percent"], ONLY_ONE)]:
-            with self.subTest(args=args):
-                self.assertEqual(self.run_cli(*args), (255, out_expected))
-        self.assertEqual(rebuilds(self.env), [])
-
-    def test_verbose_alone_does_nothing(self):
-        self.assertEqual(self.run_cli("-v"), (0, "\n"))
-        self.assertEqual(rebuilds(self.env), [])
-
-    def test_copy_stop_pause_send_their_commands(self):
-        for args, sub in [(["--copy"], 2), (["--stop"], 255), (["--pause"], 254)]:
-            with self.subTest(args=args):
-                self.env.ctl("log", "clear")
-                self.assertEqual(self.run_cli(*args), (0, ""))
-                self.assertEqual(rebuilds(self.env), [sub])
-
-    def test_refused_commands(self):
-        # Only the rebuild command is refused; the search is answered.
-        for args, expected in [(["--stop"], (255, "")), (["--pause"], (255, "")),
-                               (["--copy"], (0, "Error sending command.\n\n"))]:
-            with self.subTest(args=args):
-                self.env.ctl("fault", "refuse", 3, 1, "only", REBUILD)
-                self.assertEqual(self.run_cli(*args), expected)
-
-    def test_pause_with_block_copy_sends_nothing(self):
-        self.env.ctl("field", "copy_type", 1)
-        self.assertEqual(self.run_cli("--pause"), (0, "\n"))
-        self.assertEqual(rebuilds(self.env), [])
+        self.assertTrue(out.startswith(NAME_LINE + "\n" + USAGE), out)
+        self.assertIn("    --percent\t Returns cureent copy percent.", out)
+        for section in ("Exit status:\n", "Files:\n", "Environment:\n"):
+            self.assertIn(section, out)
 
     def test_percent(self):
         cases = [("idle", None, 0), ("a quarter", (25, 100), 25), ("almost", (999, 1000), 99),
@@ -117,17 +169,17 @@ class Options(SharedEnvTestCase):
                 if counts:
                     self.env.ctl("copy", "start")
                     self.env.ctl("copy", "set", *counts)
-                self.assertEqual(self.run_cli("--percent"), (percent, ""))
-                self.assertEqual(self.run_cli("-v", "--percent"),
+                self.assertEqual(self.env.run_console("--percent"), (percent, ""))
+                self.assertEqual(self.env.run_console("-v", "--percent"),
                                  (percent, "Current copy percent is %d\n" % percent))
 
-    def test_percent_when_the_unit_does_not_answer(self):
-        # The search is answered; the progress read never is.
-        for args, expected in [(["--percent"], (0, "")),
-                               (["-v", "--percent"], (0, "Unable to access KX7 unit.\n"))]:
-            with self.subTest(args=args):
-                self.env.ctl("fault", "noanswer", 20, "only", 4, 2)
-                self.assertEqual(self.run_cli(*args), expected)
+    def test_verbose_copy_into_a_pipe_has_no_terminal_sequences(self):
+        self.env.ctl("copy", "rate", 4000000000)  # the whole drive in a second or less
+        status, out = self.env.run_console("-v", "--copy", stdin="\n")
+        self.assertEqual(status, 0, out)
+        self.assertIn("Mirror Copy Completed Succesfully.", out)
+        self.assertNotIn("\x1b", out)
+        self.assertIn(": KX7 Console: Started Mirror Copy from Ch 1 to Ch 2\n", self.env.app_log())
 
 
 if __name__ == "__main__":

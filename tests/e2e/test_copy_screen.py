@@ -36,6 +36,9 @@ START = ("KX7 Console", "Started Mirror Copy from Ch 1 to Ch 2")
 AGREED = ("KX7 Console", "User agreed to copy less than 100%.")
 DONE = ("KX7 console", "Mirror Copy Completed")
 STOPPED_LOG = ("KX7 console", "Mirror Copy Stopped By User")
+DECLINED = ("KX7 Console", "Command line --copy: Mirror Copy not started: the user declined to copy less than 100%")
+NOT_STARTED = ("KX7 Console", "Command line --copy: start of Mirror Copy not done: the unit refused it or did not "
+               "answer and shows no copy")
 
 STOP, PAUSE = 255, 254
 
@@ -143,17 +146,22 @@ class CopyScreenTest(unittest.TestCase):
         self.assertEqual(log_entries(self.env), [START, DONE])
         self.assert_config_time(before)
 
-    def test_progress_screen_with_a_time_estimate(self):
+    def test_time_left_of_a_copy_joined_half_way(self):
+        # The whole drive at this rate takes 1000 s; joined at 50%, 500 s
+        # (8 minutes and some) are left, whatever was copied before.
         self.env.ctl("field", "copy_percent", 60)
         self.copy_running()
         self.env.ctl("copy", "set", HALF, SECTORS)
+        self.env.ctl("copy", "rate", SECTORS // 1000)
         con = self.console("-v", "--copy")
-        # Half the sectors since the screen began: as long again to go.
+        first = con.screen(PROGRESS_END)
+        self.assertIn("    - Time Reamaining... Calculating\n\n", first)
+        self.assertIn("(50%) out of 500.1GB (60% of total capacity)", first)
+        # The estimate counts whole seconds: a few polls in it is within a
+        # minute either way.
         for _ in range(5):
             screen = con.screen(PROGRESS_END)
-            if "Calculating" not in screen:
-                break
-        self.assertEqual(screen, progress_screen("Less than 1 Minute", "250.1", 50, "500.1", 60))
+        self.assertRegex(screen, r"    - Time Reamaining\.\.\. [789]  Minutes\n\n")
 
     def test_caution_question(self):
         # (copy type, copy percent, answer or None when no question, copy starts)
@@ -181,9 +189,9 @@ class CopyScreenTest(unittest.TestCase):
                     con.keys(answer)
                 if not starts:
                     status, rest = con.finish()
-                    self.assertEqual(status, 0)
+                    self.assertEqual(status, 1)  # declined: nothing done
                     self.assertEqual(rebuild_subs(self.env), [])
-                    self.assertEqual(log_entries(self.env), [])
+                    self.assertEqual(log_entries(self.env), [DECLINED])
                     continue
                 if answer is not None:
                     con.upto(RUNNING_LINE)
@@ -209,10 +217,10 @@ class CopyScreenTest(unittest.TestCase):
     def test_start_refused(self):
         self.env.ctl("drive", 2, "absent")
         status, out = self.env.run_console("-v", "--copy")
-        self.assertEqual(status, 0)
+        self.assertEqual(status, 255)
         self.assertIn(" Sync Data\n\nError copying active to non-active.\n", out)
         self.assertEqual(rebuild_subs(self.env), [2])
-        self.assertEqual(log_entries(self.env), [])
+        self.assertEqual(log_entries(self.env), [NOT_STARTED])
         self.assertEqual(read_config(self.env), UNTOUCHED_CONFIG)
 
     def test_unit_unreadable_from_the_menu(self):

@@ -43,7 +43,8 @@ class CheckHex(unittest.TestCase):
             self.assertEqual(env.run_console("--check-hex", good, "--stop"), (255, ""))
             status, out = env.run_console("-v", "--upgrade", good, "--check-hex", good)
             self.assertEqual(status, 255)
-            self.assertEqual(out, "Only one of [--copy] [--stop] [--pause] [--percent] can be sent at once.\n")
+            self.assertEqual((out, env.last_stderr),
+                             ("", "Only one of [--copy] [--stop] [--pause] [--percent] can be sent at once.\n"))
             self.assertEqual(env.app_log(), "")
 
 
@@ -89,8 +90,8 @@ class Upgrade(unittest.TestCase):
     def test_failures_exit_255_and_start_the_monitor_again(self):
         with Env() as env:
             status, out = env.run_console("-h")
-            self.assertIn("    --check-hex FILE Read and check a firmware HEX file", out)
-            self.assertIn("    --upgrade FILE Upgrade the unit's firmware", out)
+            self.assertIn("    --check-hex FILE  Read and check a firmware HEX file", out)
+            self.assertIn("    --upgrade FILE  Upgrade the unit's firmware", out)
             self.assertEqual(env.run_console("--upgrade"), (255, "The --upgrade option needs a value.\n"))
             stubs = MonitorStubs(env)
             path, _ = make_hex(env, 1000)

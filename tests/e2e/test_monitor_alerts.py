@@ -1,7 +1,8 @@
 """kx7mon against kx7sim and a real SMTP server: which mails a failure, a
-recovery and a healthy mirror give, the mail as the server parses it, what
-an unplugged or silent unit does to mail and log, a recipient that would
-inject commands, and only one monitor at a time."""
+recovery and a healthy mirror give (a failure back at once is held down),
+the mail as the server parses it, what an unplugged or silent unit does to
+mail and log, a recipient that would inject commands, and only one monitor
+at a time."""
 
 import socket
 import time
@@ -69,17 +70,17 @@ class Alerts(unittest.TestCase):
             m.sink.wait_for(1)
             m.wait_checks(5)
             m.env.ctl("field", "mirror_mode", "1")
-            m.sink.wait_for(2)
+            mails = m.sink.wait_for(2)
             m.wait_checks(5)
+            # A failure back within ten minutes of the last alert waits for
+            # the hold-down to end (test_monitor_schedule follows it there).
             m.env.ctl("field", "data_identical", "0")
-            mails = m.sink.wait_for(3)
             m.wait_checks(20)
-            self.assertEqual(len(m.sink.received()), 3)
+            self.assertEqual(len(m.sink.received()), 2)
         openings = [body_lines(mail)[1] for mail in mails]
-        self.assertEqual(openings, ["Status of KX7 unit", "Mirror of KX7 unit restored", "Status of KX7 unit"])
+        self.assertEqual(openings, ["Status of KX7 unit", "Mirror of KX7 unit restored"])
         self.assertIn("    Mirror Status:  NOT IN MIRROR MODE", body_lines(mails[0]))
         self.assertIn("    Mirror Status:  DATA IS IDENTICAL", body_lines(mails[1]))
-        self.assertIn("    Mirror Status:  DATA NOT IDENTICAL", body_lines(mails[2]))
 
     def test_healthy_mirror_sends_nothing(self):
         with MonitorEnv() as m:
@@ -126,8 +127,9 @@ class Alerts(unittest.TestCase):
             first = m.start()
             m.wait_log(WATCHING)
             second = m.start()
-            self.assertEqual(second.wait(timeout=30), 0)
+            self.assertEqual(second.wait(timeout=30), 0)  # after waiting 10 s for the lock
             self.assertIsNone(first.poll())
+            self.assertEqual(m.log_count("KX7 Monitor: another kx7mon holds the monitor's lock; this one ends"), 1)
             m.env.ctl("field", "data_identical", "0")
             m.sink.wait_for(1)
             m.wait_checks(30)

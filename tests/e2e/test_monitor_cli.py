@@ -75,16 +75,26 @@ class Arguments(unittest.TestCase):
     def test_periods_and_arguments(self):
         with MonitorEnv() as m:
             for name in ("KX7MON_CHECK_SECONDS", "KX7MON_SEARCH_SECONDS"):
-                for value in ("0", "-1", "abc", "", "5s", "nan", "inf", "1e9"):
+                for count, value in enumerate(("0", "-1", "abc", "", "5s", "nan", "inf", "1e9"), 1):
                     with self.subTest(name=name, value=value):
                         status, _, err = m.run(**{name: value})
                         self.assertEqual(status, 2)
                         self.assertIn(name, err)
-            self.assertEqual(m.run("--bogus")[0], 2)
+                        # A monitor never ends without saying so in the log.
+                        self.assertEqual(m.log_count("KX7 Monitor: kx7mon not started: " + name), count)
+            log = m.env.app_log()
+            status, _, err = m.run("--bogus")
+            self.assertEqual(status, 2)
+            self.assertIn("Usage: kx7mon", err)
             status, out, _ = m.run("--help")
             self.assertEqual(status, 0)
-            self.assertIn("--test", out)
-            self.assertEqual(m.env.app_log(), "")
+            for words in ("--test", "--version", "Exit status:", "Files:", "kx7mon.lock", "Environment:",
+                          "KX7MON_SEARCH_SECONDS", "KX7MON_CHECK_SECONDS", "KX7_MOUNTS", "HOME"):
+                self.assertIn(words, out)
+            status, out, _ = m.run("--version")
+            self.assertEqual(status, 0)
+            self.assertRegex(out, r"^kx7mon \(KX7 host suite\) \d+\.\d+\.\d+\n$")
+            self.assertEqual(m.env.app_log(), log)  # help, version and usage leave no entry
 
 
 if __name__ == "__main__":

@@ -48,6 +48,8 @@ def channel(n):
     return (("channel", str(n)),)
 
 
+HOLD_DOWN_SECONDS = 600  # at most one alert per ten minutes
+
 class FleetMonitor(MonitorEnv):
     """A MonitorEnv whose monitors write their metrics into textfile/kx7.prom."""
 
@@ -219,7 +221,7 @@ class Syslog(unittest.TestCase):
         return got
 
     def test_changes_of_state(self):
-        with MonitorEnv() as m:
+        with MonitorEnv(faketime=True) as m:
             m.write_options(once=1)
             pid = m.start().pid
             self.assert_message(m, "watching the KX7 unit at " + m.env.volume, 5, pid)
@@ -235,6 +237,7 @@ class Syslog(unittest.TestCase):
             m.write_options(smtp=closed_port())
             m.env.ctl("drive", 2, "failed")
             self.assert_message(m, "mirror not intact: DATA IS IDENTICAL, channel 2 failed", 2, pid)
+            m.shift_clock(HOLD_DOWN_SECONDS + 1)  # the next alert waits for the hold-down after the first
             failed = m.syslog.wait_for("status mail to ops@example.com not sent: ")
             self.assertEqual((failed.severity, failed.pid), (3, pid))
             # Each state change once, however many checks saw it.

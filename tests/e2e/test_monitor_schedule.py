@@ -1,7 +1,9 @@
 """kx7mon's timed mails with its clock moved by libfaketime instead of
 waiting: interval and daily schedules, options edited while a failure
-lasts, an alert first held back by a server that is down, and the alert
-after the unit has not answered for 10 minutes."""
+lasts, an alert first held back by a server that is down (its error logged
+once, however its words change), the hold-down of a flapping mirror, and
+the alert after the unit has not answered for 10 minutes (none while the
+monitor's mails are off)."""
 
 import calendar
 import os
@@ -110,9 +112,57 @@ class Schedules(unittest.TestCase):
             self.assertEqual(m.log_count("Email error: "), 1)  # the same reason every time
         self.assertEqual(attempts, [1, 2, 3, 4, 4, 5, 6, 7, 8])
 
+    def test_an_error_whose_text_changes_is_logged_once(self):
+        # The same refusal each time, in words that change (as libcurl's
+        # "after N ms" does): one log entry, by the error's code.
+        busy = lambda n: "421 4.3.2 busy, try again (%d)\r\n" % n
+        with MonitorEnv(faketime=True, smtp=False) as m, HangUp(busy) as server:
+            m.write_options(once=1, smtp=server.address)
+            m.env.ctl("field", "data_identical", "0")
+            m.start()
+            m.wait_log("Email error: ")
+            for step in (61, 121):
+                m.shift_clock(step)
+                m.wait_checks(10)
+                m.wait_idle()
+            self.assertEqual(server.count(), 3)
+            self.assertEqual(m.log_count("Email error: "), 1)
+            self.assertIn("(server said: 421 4.3.2 busy, try again (1))", m.env.app_log())
+
+    def test_a_flapping_mirror_sends_one_alert_and_one_restored_in_ten_minutes(self):
+        with MonitorEnv(faketime=True) as m:
+            m.write_options(once=1)
+            m.start()
+            m.wait_checks(3)
+            for _ in range(10):
+                m.env.ctl("field", "data_identical", "0")
+                m.wait_checks(3)
+                m.env.ctl("field", "data_identical", "1")
+                m.wait_checks(3)
+            m.env.ctl("field", "data_identical", "0")
+            m.wait_checks(20)
+            first = m.sink.received()
+            self.assertEqual([opening(mail) for mail in first], ["Status of KX7 unit", "Mirror of KX7 unit restored"])
+            m.shift_clock(10 * 60 + 5)
+            alert = m.sink.wait_for(3)[2]
+            m.wait_checks(20)
+            self.assertEqual(len(m.sink.received()), 3)
+        body = alert.message.get_payload(decode=True).decode()
+        self.assertEqual(opening(alert), "Status of KX7 unit")
+        # What happened inside the hold-down: nine failures that came and
+        # went after the restored mail, and the one that lasts.
+        changes = body.split("Changes since the last mail:\r\n", 1)[1].split("\r\n\r\n", 1)[0]
+        self.assertEqual(changes.count("Mirror not intact at "), 10)
+        self.assertEqual(changes.count("Mirror intact again at "), 9)
+        self.assertIn("    Mirror Status:  DATA NOT IDENTICAL", body)
+
 
 class HangUp:
-    """A TCP server that hangs up on every connection, counting them."""
+    """A TCP server that hangs up on every connection, counting them; with
+    greeting, it first sends greeting(n) to the n-th connection."""
+
+    def __init__(self, greeting=None):
+        self.greeting = greeting
 
     def __enter__(self):
         self.listener = socket.socket()
@@ -133,6 +183,12 @@ class HangUp:
             except OSError:
                 continue
             self.connections += 1
+            if self.greeting:
+                try:
+                    conn.sendall(self.greeting(self.connections).encode())
+                    conn.recv(1024)  # until the client hangs up or says something
+                except OSError:
+                    pass
             conn.close()
 
     def count(self):
@@ -170,6 +226,20 @@ class Unreachable(unittest.TestCase):
                       alert.message.get_payload(decode=True).decode())
         self.assertEqual(opening(back), "KX7 unit answering again")
         self.assertIn("    Mirror Status:  DATA IS IDENTICAL", back.message.get_payload(decode=True).decode())
+
+    def test_no_alert_while_the_monitors_mails_are_disabled(self):
+        with MonitorEnv(faketime=True) as m:
+            m.write_options(once=0, interval=0)
+            m.start()
+            m.wait_checks(5)
+            m.env.ctl("fault", "unplug")
+            m.wait_log("unable to read the KX7 unit's status")
+            m.shift_clock(10 * 60 + 5)
+            time.sleep(3)
+            self.assertEqual(m.sink.commands, [])
+            m.write_options(once=0, interval=1)  # enabled again while it lasts
+            alert = m.sink.wait_for(1)[0]
+        self.assertEqual(opening(alert), "KX7 unit not answering for 10 minutes")
 
 
 if __name__ == "__main__":

@@ -84,7 +84,8 @@ class Status(SharedEnvTestCase):
         self.env.ctl("fault", "noanswer", 40, "only", 4, 2)
         self.assertEqual(self.env.run_console("--status", "--json"), (255, "Unable to access KX7 unit.\n"))
         self.env.ctl("fault", "clear")
-        self.assertEqual(self.env.run_console("-v", "--status", "--percent"), (255, ONLY_ONE))
+        self.assertEqual(self.env.run_console("-v", "--status", "--percent"), (255, ""))
+        self.assertEqual(self.env.last_stderr, ONLY_ONE)
         self.assertEqual(self.env.run_console("--json"), (255, "The --json option goes with --status or --get.\n"))
 
 

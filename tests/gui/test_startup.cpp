@@ -275,6 +275,16 @@ TEST_F(Startup, LastImageTimeComesFromTheLastKeyLine) {
   EXPECT_EQ(w.lastImageTime().toSecsSinceEpoch(), 1700000000);
 }
 
+// The console starts with a config past the size its time is read from;
+// so does the window, without a time.
+TEST_F(Startup, AConfigPastOneMebibyteIsStillTheInstallation) {
+  std::ofstream(home.config_file()) << "LAST_IM_TM= 1700000000\n" << std::string(1 << 20, '#') << "\n";
+  KX7Main &w = start();
+  EXPECT_EQ(w.startupResult(), startup_result::ok);
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_FALSE(w.lastImageTime().isValid());
+}
+
 // Checks that end the program before any window shows: a box, exit 255.
 struct RefusalCase {
   const char *name;

@@ -104,10 +104,10 @@ class ProgramStarts(unittest.TestCase):
         with InstEnv(user="nobody") as e:
             for program in programs:
                 r = e.run(program, "--version")
-                self.assertEqual((r.returncode, r.stdout), (0, "%s %s\n" % (os.path.basename(program), version)))
+                self.assertEqual((r.returncode, r.stdout), (0, "%s (KX7 host suite) %s\n" % (os.path.basename(program), version)))
                 r = e.run(program, "--help")
                 self.assertEqual(r.returncode, 0)
-                self.assertTrue(r.stdout.startswith("Usage: "), r.stdout)
+                self.assertIn("Usage: ", r.stdout)
 
 
     def test_graphical_program_checks_its_options_before_qt(self):
@@ -147,7 +147,7 @@ class FromTheIsoImage(unittest.TestCase):
         run = e.run(os.path.join(e.links, "kx7-console"), "--help",
                     env={"LD_LIBRARY_PATH": e.under_root("usr", "local", "lib")})
         self.assertEqual(run.returncode, 0, run.stderr)
-        self.assertTrue(run.stdout.startswith("Usage: kx7-console"))
+        self.assertIn("\nUsage: kx7-console", run.stdout)
         for path in [e.data("bin", n) for n in ("KX7App", "kx7mon", "kx7-console", "kx7launch")] + \
                 [e.under_root(m) for m in lib_members()]:
             dynamic = subprocess.run(["readelf", "-d", path], stdout=subprocess.PIPE, text=True, check=True).stdout

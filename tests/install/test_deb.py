@@ -82,7 +82,7 @@ class DebianPackage(unittest.TestCase):
 
     def test_manual_pages_are_the_programs_own_help(self):
         for program, words in (("kx7-console", ("--percent", "--check-hex")), ("kx7mon", ("--test",)),
-                               ("KX7App", ("--serial", "look for the unit on the serial ports only"))):
+                               ("KX7App", ("--serial", "Search for the unit on the serial ports only"))):
             with gzip.open(os.path.join(self.extracted(), "usr/share/man/man1", program + ".1.gz"), "rt") as f:
                 page = f.read()
             self.assertIn(".TH %s \"1\"" % program.upper(), page)
@@ -134,7 +134,7 @@ class DebianPackage(unittest.TestCase):
         r = run(os.path.join(root, "usr/bin/kx7-console"), "--help",
                 env=dict(os.environ, LD_LIBRARY_PATH=os.path.join(root, "usr/lib/kx7")))
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertTrue(r.stdout.startswith("Usage: kx7-console"))
+        self.assertIn("\nUsage: kx7-console", r.stdout)
 
 
 if __name__ == "__main__":

@@ -55,12 +55,17 @@ INSTANTIATE_TEST_SUITE_P(
         // An estimate beyond 32 bits is held at the largest one.
         time_rem_case{1, uint64_t{1} << 40, 1000, "596522  Hours 57  Minutes"}));
 
-TEST(ShowTimeRem, MeasuresFromBackupStartTime) {
-  // Half done after an hour: one hour left, even if a second ticks over.
-  backup_start_time = static_cast<int32_t>(time(nullptr)) - 3600;
+TEST(ShowTimeRem, MeasuresFromTheFirstPollItSaw) {
+  // Joined at a quarter done: the first poll only takes the baseline; an
+  // hour later another quarter is done, so two hours are left.
+  set_backup_start_time();
   testing::internal::CaptureStdout();
-  show_time_rem(1, 2);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "    - Time Reamaining... 1  Hour \n\n");
+  show_time_rem(1000, 4000);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "    - Time Reamaining... Calculating\n\n");
+  backup_start_time.time -= 3600;
+  testing::internal::CaptureStdout();
+  show_time_rem(2000, 4000);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "    - Time Reamaining... 2  Hours \n\n");
 }
 
 void put_capacity(_kx7info &info, uint64_t sectors) {

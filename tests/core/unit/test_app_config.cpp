@@ -55,6 +55,9 @@ TEST_F(AppConfig, ReadingTakesTheLastTimeAndSkipsLinesWithout) {
       {"", 1, -7},
       {"LAST_IM_TM= 42", 0, 42},  // no line end at the end of the file
       {"  LAST_IM_TM= 42\n", 1, -7},
+      // A negative time is none: no copy ended before 1970.
+      {"LAST_IM_TM= -38000000000\n", 1, -7},
+      {"LAST_IM_TM= 100\nLAST_IM_TM= -1\n", 0, 100},
   };
   for (const auto &c : cases) {
     write(c.text);
@@ -86,6 +89,16 @@ TEST_F(AppConfig, RefusesWhatIsNotARegularFile) {
   std::getline(in, line);
   EXPECT_EQ(line, "precious");
   EXPECT_EQ(check_install_directory(), 0);
+}
+
+// Every front end judges the installation by check_install_directory: a
+// runaway config (past the 1 MiB the time is read from) is still the
+// installation's file; only its time is not read.
+TEST_F(AppConfig, AConfigPastTheReadLimitIsStillTheInstallation) {
+  write("LAST_IM_TM= 100\n" + std::string(1 << 20, '#') + "\n");
+  EXPECT_EQ(check_install_directory(), 0);
+  int64_t when = 0;
+  EXPECT_EQ(read_last_image_time(&when), -1);
 }
 
 TEST_F(AppConfig, InstallationCheckNamesAConfigThatIsNotARegularFile) {

@@ -126,9 +126,11 @@ TEST_F(LastImage, TheLastTimeInConfigWins) {
 }
 
 TEST_F(LastImage, NoTimeYetAndNoFile) {
-  write_config("LAST_IM_TM= \n");
-  EXPECT_EQ(line(), "    Last Image Backup:  None\n");
-  EXPECT_EQ(result_, 0);
+  for (const char *none : {"LAST_IM_TM= \n", "LAST_IM_TM= -99999999999\n", "LAST_IM_TM= -1\n"}) {
+    write_config(none);  // a time before 1970 is no backup, not year -1199
+    EXPECT_EQ(line(), "    Last Image Backup:  None\n") << none;
+    EXPECT_EQ(result_, 0);
+  }
   std::remove(home_.config_file().c_str());
   EXPECT_EQ(line(), "");
   EXPECT_EQ(result_, -1);

@@ -93,11 +93,11 @@ TEST_F(EmailSend, EachDistinctFailureOnceWhenAsked) {
   for (int i = 0; i < 3; ++i) send("", "To: \nSubject: s\n\n", "");
   send("", "To: a@b\nSubject: s\n\n", "a b");
   send("", "To: \nSubject: s\n\n", "");
-  EXPECT_EQ(count("no recipient address is set"), 2);  // again after a different one
+  EXPECT_EQ(count("no recipient address is set"), 1);  // not again after a different one
   EXPECT_EQ(count("holds a blank"), 1);
   set_email_error_once(0);
   send("", "To: \nSubject: s\n\n", "");
-  EXPECT_EQ(count("no recipient address is set"), 3);
+  EXPECT_EQ(count("no recipient address is set"), 2);
 }
 
 TEST_F(EmailSend, AServerThatCannotBeReachedIsAConnectFailure) {

@@ -21,7 +21,14 @@ class CommandFile : public ::testing::Test {
  protected:
   CommandFile() : volume_(home_.path() + "/vol") {
     mkdir(volume_.c_str(), 0755);
+    list_mounts("/dev/sdz1 " + volume_ + " ext4 rw 0 0\n");
     test::init_record(info_, TRANSPORT_FILE, volume_);
+  }
+  // The mount table the transport checks the volume against.
+  void list_mounts(const std::string &lines) {
+    const std::string table = home_.scratch() + "/mounts";
+    std::ofstream(table) << lines;
+    home_.set_mounts(table);
   }
   int send_once() {
     init_kx7_buffer(buf_);
@@ -42,6 +49,22 @@ TEST_F(CommandFile, UnansweredFileStaysInsideTheMountPointOwnerOnly) {
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_EQ(st.st_size, 1024);
   EXPECT_NE(stat((volume_ + "kx7cmd").c_str(), &st), 0);  // not beside it
+}
+
+// A volume that is unmounted leaves its mount point behind as a plain
+// directory on the disk below: nothing is written there.
+TEST_F(CommandFile, NothingIsWrittenIntoAMountPointTheTableDoesNotList) {
+  list_mounts("/dev/sdz1 " + volume_ + "/elsewhere ext4 rw 0 0\n/dev/sdz2 /data ext4 rw 0 0\n");
+  EXPECT_EQ(send_once(), -1);
+  EXPECT_TRUE(std::filesystem::is_empty(volume_));
+  EXPECT_NE(home_.app_log().find("send_command_kx7_file: " + volume_ + " is not a mounted volume now; " + volume_ +
+                                 "/kx7cmd not written"),
+            std::string::npos)
+      << home_.app_log();
+  EXPECT_FALSE(kx7_unit_present(&info_));
+  list_mounts("/dev/sdz1 " + volume_ + "/ ext4 rw 0 0\n");
+  EXPECT_TRUE(kx7_unit_present(&info_));
+  EXPECT_EQ(send_once(), KX7_BUSY);  // listed: written, and nobody answers
 }
 
 TEST_F(CommandFile, TrailingSlashGivesOneSlash) {
