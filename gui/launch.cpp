@@ -31,6 +31,9 @@ int start_first(std::span<const char *const> programs, const QString &argument) 
 
 int launchWebSite(const QString &address, QWidget *) { return start_first(BROWSERS, address); }
 
-int display_text_file_gui(const QString &path) { return start_first(TEXT_VIEWERS, QFileInfo(path).absoluteFilePath()); }
+int display_text_file_gui(const QString &path) {
+  if (path.isEmpty()) return -1;  // no file at all, not the current directory
+  return start_first(TEXT_VIEWERS, QFileInfo(path).absoluteFilePath());
+}
 
 }  // namespace kx7::gui

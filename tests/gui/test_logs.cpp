@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "gui_fixture.h"
+#include "launch.h"
 #include "loopback.h"
 #include "logs/device-logs.h"
 #include "text.h"
@@ -137,6 +138,18 @@ TEST_F(Logs, ViewerChoiceAndNoViewerAtAll) {
   ASSERT_TRUE(programs.wait_lines(1));
   EXPECT_EQ(started(programs.lines()[0]).program, "kwrite");
   EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// The viewer gets an absolute path, so a name never reads as its option;
+// no name at all starts nothing.
+TEST_F(Logs, TheViewerNeverTakesTheFileForAnOption) {
+  programs.add("emacs");
+  EXPECT_EQ(gui::display_text_file_gui(QStringLiteral("-f")), 0);
+  ASSERT_TRUE(programs.wait_lines(1));
+  EXPECT_EQ(started(programs.lines()[0]).args, fs::current_path().string() + "/-f");
+  EXPECT_EQ(gui::display_text_file_gui(QString()), -1);
+  QTest::qWait(200);
+  EXPECT_EQ(programs.lines().size(), 1u);
 }
 
 // The window does not wait for the viewer, which is not its child either:
