@@ -78,8 +78,8 @@ void EmailPage::buildSchedule() {
   radioButtonSendEmailOnceAfterFailure = named(
       new QRadioButton(QStringLiteral("Only After Drive Failure"), group), "radioButtonSendEmailOnceAfterFailure");
   radioButtonSendEmailOnceAfterFailure->setGeometry(10, 22, 300, 22);
-  radioButtonSendEmailAtIntervals = named(new QRadioButton(QStringLiteral("After Drive Failure and at Intervals"), group),
-                                          "radioButtonSendEmailAtIntervals");
+  radioButtonSendEmailAtIntervals = named(
+      new QRadioButton(QStringLiteral("After Drive Failure and at Intervals"), group), "radioButtonSendEmailAtIntervals");
   radioButtonSendEmailAtIntervals->setGeometry(10, 46, 300, 22);
   comboBoxEmailInterval = named(new QComboBox(group), "comboBoxEmailInterval");
   comboBoxEmailInterval->addItems({QStringLiteral("Disabled"), QStringLiteral("Every 1 Hour"),

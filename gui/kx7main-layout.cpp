@@ -160,7 +160,8 @@ QWidget *KX7Main::buildAboutPage() {
   product->setFont(f);
   VersionTextLabel = named(new QLabel(page), "VersionTextLabel");
   VersionTextLabel->setGeometry(84, 46, 300, 20);
-  const QString lines[] = {QStringLiteral("Orvane Storage Systems"), QStringLiteral("Mirroring controllers and host software"),
+  const QString lines[] = {QStringLiteral("Orvane Storage Systems"),
+                           QStringLiteral("Mirroring controllers and host software"),
                            QStringLiteral("Technical support: support@orvane.example"),
                            QStringLiteral("Web: ") + QString::fromLatin1(MAKER_WEB_HOST)};
   for (int i = 0; i < 4; ++i) caption_label(page, lines[i], QRect(84, 90 + i * 22, 400, 20));

@@ -93,7 +93,8 @@ void KX7Main::showLog(log_id id) {
   if (id != LOG_APPLICATION) {
     const int result = get_kx7_log(&record_, id);
     if (result == -1) return warn(product_name_, QStringLiteral("Unable to access KX7 unit."));
-    if (result == LOG_FILE_UNWRITABLE) return warn(product_name_, QStringLiteral("Unable to open log file for writing."));
+    if (result == LOG_FILE_UNWRITABLE)
+      return warn(product_name_, QStringLiteral("Unable to open log file for writing."));
     if (result == LOG_EMPTY)
       return warn(product_name_, QStringLiteral("There is no information in ") + QString::fromLatin1(log_names[id]));
   }

@@ -73,7 +73,9 @@ std::optional<int> wait_for_mail(QWidget *window, int start_result, email_sendin
     // The child's own time limit ends the wait even if the pipe never speaks.
     QTimer limit;
     limit.setSingleShot(true);
-    const auto arm = [&] { limit.start(static_cast<int>(std::max<long long>(1, sending.deadline_ms - monotonic_ms()))); };
+    const auto arm = [&] {
+      limit.start(static_cast<int>(std::max<long long>(1, sending.deadline_ms - monotonic_ms())));
+    };
     QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
       look();
       if (!done) arm();  // a timer may come a little early

@@ -15,7 +15,10 @@ namespace kx7::test {
 namespace fs = std::filesystem;
 
 ProgramStandIns::ProgramStandIns(const std::string &dir)
-    : dir_(dir), record_(dir + "/started"), release_(dir + "/release"), stand_ins_(dir + "/bin", StandIns::Path::only) {}
+    : dir_(dir),
+      record_(dir + "/started"),
+      release_(dir + "/release"),
+      stand_ins_(dir + "/bin", StandIns::Path::only) {}
 
 void ProgramStandIns::add(const char *name, bool hold) {
   std::string body;
