@@ -2,6 +2,8 @@
 
 #include <QProgressBar>
 
+#include "contrast.h"
+
 namespace kx7::gui {
 
 namespace {
@@ -12,6 +14,10 @@ void set_text_colour(QWidget *w, QPalette::ColorRole role, const QColor &colour)
   QPalette pal = w->palette();
   pal.setColor(role, colour);
   w->setPalette(pal);
+}
+
+void set_status_colour(QWidget *w, const QColor &colour) {
+  set_text_colour(w, QPalette::WindowText, readable_on(colour, w->palette().color(QPalette::Window)));
 }
 
 QProgressBar *progress_bar(QWidget *page, const char *name, const QRect &at, const QString &accessible) {

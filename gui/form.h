@@ -36,6 +36,9 @@ W *placed(W *w, const char *name, const QRect &at, const QString &accessible = {
 QProgressBar *progress_bar(QWidget *page, const char *name, const QRect &at, const QString &accessible);
 
 void set_text_colour(QWidget *w, QPalette::ColorRole role, const QColor &colour);
+// A text that tells a state (the mirror's, a drive's) in its colour: that
+// colour's hue, in the shade that reads on the widget's background.
+void set_status_colour(QWidget *w, const QColor &colour);
 QLabel *caption_label(QWidget *parent, const QString &text, const QRect &at);
 
 // A read-only value right of its caption. Screen readers hear the value as

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 
 #include "app/app-config.h"
+#include "app/web-site.h"
 #include "buzzer-tab.h"
 #include "copy-page.h"
 #include "email-page.h"
@@ -63,6 +64,7 @@ void KX7Main::buildWindow() {
   buildLeftFrame(centralWidgetArea);
   buildStack(centralWidgetArea);
   layOut();
+  describeFrame();
 }
 
 // The body takes the height below the menu bar and the top row.
@@ -158,9 +160,11 @@ QWidget *KX7Main::buildAboutPage() {
   product->setFont(f);
   VersionTextLabel = named(new QLabel(page), "VersionTextLabel");
   VersionTextLabel->setGeometry(84, 46, 300, 20);
-  const char *lines[] = {"Orvane Storage Systems", "Mirroring controllers and host software",
-                         "Technical support: support@orvane.example", "Web: www.orvane.example"};
-  for (int i = 0; i < 4; ++i) caption_label(page, QString::fromLatin1(lines[i]), QRect(84, 90 + i * 22, 400, 20));
+  const QString lines[] = {QStringLiteral("Orvane Storage Systems"),
+                           QStringLiteral("Mirroring controllers and host software"),
+                           QStringLiteral("Technical support: support@orvane.example"),
+                           QStringLiteral("Web: ") + QString::fromLatin1(MAKER_WEB_HOST)};
+  for (int i = 0; i < 4; ++i) caption_label(page, lines[i], QRect(84, 90 + i * 22, 400, 20));
   return page;
 }
 
@@ -176,30 +180,7 @@ void KX7Main::buildMenus() {
   fileExitAction = action(fileMenu, "fileExitAction", QStringLiteral("E&xit"));
 
   logsMenu = named(bar->addMenu(QStringLiteral("&Logs")), "logsMenu");
-  struct LogMenu {
-    const char *title, *view, *mail, *clear;
-  };
-  static const LogMenu logs[] = {
-      {"Application Log", "logsApplication_LogViewAction", "logsApplication_LogEmailAction",
-       "logsApplication_LogClearAction"},
-      {"Copy/Compare Log", "logsCopyCompare_LogViewAction", "logsCopyCompare_LogE_MailAction",
-       "logsCopyCompare_LogClearAction"},
-      {"Event Log", "logsEvent_LogViewAction", "logsEvent_LogE_MailAction", "logsEvent_LogClearAction"},
-      {"Write Log", "logsWrite_LogViewAction", "logsWrite_LogE_MailAction", "logsWrite_LogClearAction"},
-      {"Host Error Log", "logsHost_Error_LogViewAction", "logsHost_Error_LogE_MailAction",
-       "logsHost_Error_LogClearAction"},
-      {"Channel Error Log", "logsChannel_Error_Lognew_itemAction", "logsChannel_Error_LogE_MailAction",
-       "logsChannel_Error_LogClearAction"},
-  };
-  for (const LogMenu &log : logs) {
-    QMenu *sub = logsMenu->addMenu(QString::fromLatin1(log.title));
-    // Viewing, mailing and clearing the logs come with the log screens.
-    for (const auto &[name, text] : {std::pair{log.view, "View"}, {log.mail, "E-Mail"}, {log.clear, "Clear"}}) {
-      QAction *a = action(sub, name, QString::fromLatin1(text));
-      a->setEnabled(false);
-      a->setToolTip(QStringLiteral("Not available yet"));
-    }
-  }
+  buildLogsMenu();
 
   toolsMenu = named(bar->addMenu(QStringLiteral("&Tools")), "toolsMenu");
   toolsRestore_All_Factory_DefaultsAction = action(toolsMenu, "toolsRestore_All_Factory_DefaultsAction",
@@ -218,12 +199,9 @@ void KX7Main::buildMenus() {
       action(helpMenu, "helpTechnical_SupportAction", QStringLiteral("Technical &Support"));
   helpMenu->addSeparator();
   helpAbout_PlevixAction = action(helpMenu, "helpAbout_PlevixAction", QStringLiteral("&About Mirvox"));
-  // The upgrade, mail and help pages come with their own screens.
-  for (QAction *a : {toolsUpgrade_FirmwareAction, toolsE_MailConfigureAction, toolsE_MailSend_TestMessageAction,
-                     helpHelp_TopicsAction, helpRegister_ProductAction, helpTechnical_SupportAction}) {
-    a->setEnabled(false);
-    a->setToolTip(QStringLiteral("Not available yet"));
-  }
+  // The upgrade page comes with its own screen.
+  toolsUpgrade_FirmwareAction->setEnabled(false);
+  toolsUpgrade_FirmwareAction->setToolTip(QStringLiteral("Not available yet"));
 }
 
 void KX7Main::connectSignals() {
@@ -234,6 +212,7 @@ void KX7Main::connectSignals() {
   connect(toolsE_MailConfigureAction, &QAction::triggered, this, &KX7Main::toolsE_MailConfigureAction_activated);
   connect(toolsE_MailSend_TestMessageAction, &QAction::triggered, this,
           &KX7Main::toolsE_MailSend_TestMessageAction_activated);
+  connect(helpHelp_TopicsAction, &QAction::triggered, this, &KX7Main::helpHelp_TopicsAction_activated);
   connect(helpRegister_ProductAction, &QAction::triggered, this, &KX7Main::helpRegister_ProductAction_activated);
   connect(helpTechnical_SupportAction, &QAction::triggered, this, &KX7Main::helpTechnical_SupportAction_activated);
   connect(helpAbout_PlevixAction, &QAction::triggered, this, &KX7Main::helpAbout_PlevixAction_activated);
@@ -254,6 +233,7 @@ void KX7Main::connectSignals() {
     connect(button, &QListWidget::itemActivated, this, slot);
   }
   connect(status_, &StatusPage::channelChosen, this, &KX7Main::displayChannelProperties);
+  connect(email_page_, &EmailPage::testEmailWanted, this, &KX7Main::sendTestEmail);
   connect(MainTabs, &QTabWidget::currentChanged, this, &KX7Main::MainTabs_currentChanged);
   for (SettingsTab *tab : settings_tabs_) {
     connect(tab, &SettingsTab::changed, this, &KX7Main::configOptionChanged);

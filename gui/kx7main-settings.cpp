@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <QStackedWidget>
 
+#include "email-page.h"
 #include "kx7main.h"
 #include "raid-unit-tab.h"
 #include "startup-tab.h"
@@ -53,7 +54,10 @@ bool KX7Main::writeSettings() {
 }
 
 void KX7Main::SaveButton_clicked() {
-  // The e-mail page's half of Save comes with that page.
+  if (MainWidgetStack->currentIndex() == static_cast<int>(page::email)) {
+    if (email_page_->saveOptions()) setView(page::main_tabs, TAB_ARRAY);
+    return;
+  }
   if (MainWidgetStack->currentIndex() != static_cast<int>(page::main_tabs)) return;
   const Button answer = ask({QMessageBox::Question, QStringLiteral("Configuration Settings Have Been Modified"),
                              QStringLiteral("Save Modified Configuration?"), QMessageBox::Ok | QMessageBox::Cancel,

@@ -38,18 +38,32 @@ void KX7Main::displayChannelProperties(int channel) {
   setView(page::channel_properties, TAB_CHANNEL_OPENED);
 }
 
+// Steady LEDs are images, blinking ones animations; the words say the same
+// to a screen reader and in the tip.
 void KX7Main::setLEDOnLabel(QLabel *label, int state) {
+  struct Look {
+    int state;
+    const char *image;
+    QMovie *movie;
+    const char *words;
+  };
+  const Look looks[] = {
+      {0x01, "GreenLed.gif", nullptr, "green"},          {0x02, nullptr, &green_anim_, "blinking green"},
+      {0x10, "RedLed.gif", nullptr, "red"},              {0x11, "OrangeLed.gif", nullptr, "orange"},
+      {0x20, nullptr, &red_anim_, "blinking red"},       {0x33, nullptr, &orange_anim_, "blinking orange"},
+  };
+  Look shown = {state, "GreyLed.gif", nullptr, "off"};
+  for (const Look &look : looks)
+    if (look.state == state) shown = look;
   label->clear();
   label->setProperty("kx7led", state);
-  switch (state) {
-    case 0x01: label->setPixmap(image("GreenLed.gif")); break;
-    case 0x02: label->setMovie(&green_anim_); break;
-    case 0x10: label->setPixmap(image("RedLed.gif")); break;
-    case 0x11: label->setPixmap(image("OrangeLed.gif")); break;
-    case 0x20: label->setMovie(&red_anim_); break;
-    case 0x33: label->setMovie(&orange_anim_); break;
-    default: label->setPixmap(image("GreyLed.gif")); break;
-  }
+  if (shown.movie != nullptr)
+    label->setMovie(shown.movie);
+  else
+    label->setPixmap(image(shown.image));
+  const QString said = label->accessibleName() + QStringLiteral(": ") + QString::fromLatin1(shown.words);
+  label->setToolTip(said);
+  label->setAccessibleDescription(said);
 }
 
 void KX7Main::setLEDS() {

@@ -379,14 +379,6 @@ bool KX7Main::eventFilter(QObject *watched, QEvent *event) {
 void KX7Main::SyncButton_clicked() { notAvailableYet(QStringLiteral("Starting a mirror copy from this window")); }
 void KX7Main::StopButton_clicked() { notAvailableYet(QStringLiteral("Stopping a mirror copy from this window")); }
 void KX7Main::toolsUpgrade_FirmwareAction_activated() { notAvailableYet(QStringLiteral("Firmware upgrade")); }
-void KX7Main::toolsE_MailConfigureAction_activated() { notAvailableYet(QStringLiteral("E-mail configuration")); }
-void KX7Main::toolsE_MailSend_TestMessageAction_activated() { notAvailableYet(QStringLiteral("Test e-mail")); }
-void KX7Main::WebLinkOrvaneMain_clicked() { notAvailableYet(QStringLiteral("The web site link")); }
-void KX7Main::WebLinkOtherProds_clicked() { notAvailableYet(QStringLiteral("The web site link")); }
-void KX7Main::WebLinkAboutOrvane_clicked() { notAvailableYet(QStringLiteral("The web site link")); }
-void KX7Main::WebLinkUserGuide_clicked() { notAvailableYet(QStringLiteral("The user guide link")); }
-void KX7Main::helpRegister_ProductAction_activated() { notAvailableYet(QStringLiteral("Product registration")); }
-void KX7Main::helpTechnical_SupportAction_activated() { notAvailableYet(QStringLiteral("Technical support")); }
 void KX7Main::helpAbout_PlevixAction_activated() { setView(page::about); }
 
 }  // namespace kx7::gui

@@ -14,6 +14,7 @@
 
 #include "dialogs.h"
 #include "link/kx7.h"
+#include "logs/device-logs.h"
 #include "page-host.h"
 #include "pages.h"
 
@@ -69,6 +70,12 @@ class KX7Main : public QMainWindow, public PageHost {
   virtual void loadStartupBuzzerRaidunitConfig();
   virtual void setTopMenusEnabled(bool enabled);
   virtual void setLEDOnLabel(QLabel *label, int state);
+  // The Logs menu (kx7main-logs.cpp): a device log is read from the unit
+  // first; the viewer runs on its own, a mail is sent by a child while the
+  // window waits without freezing.
+  virtual void showLog(log_id id);
+  virtual void clearOneLog(log_id id);
+  virtual void sendLogInEmail(log_id id);
 
   // The page host.
   _kx7info *record() override { return &record_; }
@@ -119,6 +126,29 @@ class KX7Main : public QMainWindow, public PageHost {
   void toolsE_MailConfigureAction_activated();
   void toolsE_MailSend_TestMessageAction_activated();
   void toolsUpgrade_FirmwareAction_activated();
+  // The test mail: the e-mail page's fields while it shows, else the saved options.
+  void sendTestEmail();
+  void helpHelp_TopicsAction_activated();
+
+  // The eighteen log actions.
+  void logsApplication_LogViewAction_activated() { showLog(LOG_APPLICATION); }
+  void logsApplication_LogEmailAction_activated() { sendLogInEmail(LOG_APPLICATION); }
+  void logsApplication_LogClearAction_activated() { clearOneLog(LOG_APPLICATION); }
+  void logsCopyCompare_LogViewAction_activated() { showLog(LOG_COPY_COMPARE); }
+  void logsCopyCompare_LogE_MailAction_activated() { sendLogInEmail(LOG_COPY_COMPARE); }
+  void logsCopyCompare_LogClearAction_activated() { clearOneLog(LOG_COPY_COMPARE); }
+  void logsEvent_LogViewAction_activated() { showLog(LOG_EVENT); }
+  void logsEvent_LogE_MailAction_activated() { sendLogInEmail(LOG_EVENT); }
+  void logsEvent_LogClearAction_activated() { clearOneLog(LOG_EVENT); }
+  void logsWrite_LogViewAction_activated() { showLog(LOG_WRITE); }
+  void logsWrite_LogE_MailAction_activated() { sendLogInEmail(LOG_WRITE); }
+  void logsWrite_LogClearAction_activated() { clearOneLog(LOG_WRITE); }
+  void logsHost_Error_LogViewAction_activated() { showLog(LOG_HOST_ERROR); }
+  void logsHost_Error_LogE_MailAction_activated() { sendLogInEmail(LOG_HOST_ERROR); }
+  void logsHost_Error_LogClearAction_activated() { clearOneLog(LOG_HOST_ERROR); }
+  void logsChannel_Error_Lognew_itemAction_activated() { showLog(LOG_CHANNEL_ERROR); }
+  void logsChannel_Error_LogE_MailAction_activated() { sendLogInEmail(LOG_CHANNEL_ERROR); }
+  void logsChannel_Error_LogClearAction_activated() { clearOneLog(LOG_CHANNEL_ERROR); }
 
  protected:
   void closeEvent(QCloseEvent *event) override;
@@ -176,6 +206,14 @@ class KX7Main : public QMainWindow, public PageHost {
   void buildMenus();
   void connectSignals();
   QListWidget *imageButton(QWidget *parent, const char *name, const char *accessible, const QRect &geometry);
+  void buildLogsMenu();
+
+  // Web pages and the frame's tips (kx7main-help.cpp).
+  // Opens the page the named link or action stands for; warns at once
+  // when no browser starts.
+  void openWebPage(const char *object_name);
+  // Tooltips of the image buttons and links: what each does or opens.
+  void describeFrame();
 
   // Start-up (kx7main.cpp): the checks and the unit's buffers, then, once
   // the widgets are built, the first view.

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QTabWidget>
 
+#include "contrast.h"
 #include "form.h"
 #include "unit/field-map.h"
 
@@ -120,7 +121,7 @@ void StatusPage::showArray(const unit_state &s) {
   showChannelCell(s.channel(2), listBoxCh2Header, textLabelChl2Drive, drive_captions_[1]);
   // The unit's own words for its mirror bytes, whatever the drives say.
   textLabelMirrorStatus->setText(latin1(s.mirror_status));
-  set_text_colour(textLabelMirrorStatus, QPalette::WindowText, MIRROR_COLOURS[s.mirror_index]);
+  set_status_colour(textLabelMirrorStatus, MIRROR_COLOURS[s.mirror_index]);
 }
 
 // A working drive names its model under a live link; a failed or missing
@@ -129,7 +130,7 @@ void StatusPage::showChannelCell(const channel_view &ch, QListWidget *box, QLabe
   box->setEnabled(ch.present());
   if (!ch.present()) {
     drive->setText(ch.state == channel_state::failed ? QStringLiteral("Failed") : QStringLiteral("No drive"));
-    set_text_colour(drive, QPalette::WindowText, ALARM_RED);
+    set_status_colour(drive, ALARM_RED);
     return;
   }
   set_header_text(box, caption, QStringLiteral("Channel %1 (%2):").arg(ch.number).arg(latin1(ch.mode)));
@@ -166,7 +167,8 @@ void StatusPage::listBoxCh2Header_clicked(QListWidgetItem *) { emit channelChose
 void StatusPage::checkMousePosition() {
   for (QListWidget *box : {listBoxCh1Header, listBoxCh2Header}) {
     const bool lit = box->isEnabled() && box == hovered_box_;
-    box->item(0)->setForeground(lit ? LINK_HOVER : NAVY);
+    const QColor hover = readable_on(LINK_HOVER, box->palette().color(QPalette::Base));
+    box->item(0)->setForeground(lit ? hover : NAVY);
   }
 }
 

@@ -4,14 +4,14 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "app/web-site.h"
 #include "cd-search.h"
 #include "dialogs.h"
 #include "image-button.h"
 #include "install-steps.h"
 #include "kx7install-images.h"
+#include "launch.h"
 #include "layout.h"
-#include "web-launch.h"
-#include "web-site.h"
 
 namespace kx7::inst {
 
@@ -120,7 +120,7 @@ void KX7Install::InstallButton_clicked() {
 void KX7Install::openLink(ImageButton *button, const char *on, const char *off, const QString &address) {
   button->setPixmap(install_image(on));
   processPendingEvents();
-  launchWebSite(address, this);
+  gui::launchWebSite(address, this);
   // The window goes on meanwhile: the browser is not waited for.
   QTimer::singleShot(LINK_PRESSED_MS, button, [button, off] { button->setPixmap(install_image(off)); });
 }

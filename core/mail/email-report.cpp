@@ -119,8 +119,8 @@ void add_status_to_message(_kx7info *dev, char *message) {
   }
 }
 
-int send_email_kx7_status(_kx7info *dev, const char *from, const char *to, const char *smtp_host,
-                          const char *subject, const char *opening) {
+int start_email_kx7_status(_kx7info *dev, const char *from, const char *to, const char *smtp_host,
+                           const char *subject, const char *opening, email_sending *out) {
   char message[EMAIL_MESSAGE_SIZE];
   const std::string fallback = default_email_subject();
   const char *shown_subject = (subject != nullptr && subject[0] != '\0') ? subject : fallback.c_str();
@@ -128,11 +128,23 @@ int send_email_kx7_status(_kx7info *dev, const char *from, const char *to, const
                 opening != nullptr ? opening : "");
   add_status_to_message(dev, message);
   const char *rcpt[] = {to != nullptr ? to : "", nullptr};
-  return send_email_general(from, smtp_host, message, rcpt);
+  return start_email_general(from, smtp_host, message, rcpt, out);
+}
+
+int send_email_kx7_status(_kx7info *dev, const char *from, const char *to, const char *smtp_host,
+                          const char *subject, const char *opening) {
+  email_sending sending;
+  return email_result(start_email_kx7_status(dev, from, to, smtp_host, subject, opening, &sending), &sending);
+}
+
+int start_test_email(_kx7info *dev, const _email_opts *opts, email_sending *out) {
+  return start_email_kx7_status(dev, opts->from_addr, opts->to_addr, opts->smtp_host, opts->subject, TEST_OPENING,
+                                out);
 }
 
 int send_test_email(_kx7info *dev, const _email_opts *opts) {
-  return send_email_kx7_status(dev, opts->from_addr, opts->to_addr, opts->smtp_host, opts->subject, TEST_OPENING);
+  email_sending sending;
+  return email_result(start_test_email(dev, opts, &sending), &sending);
 }
 
 }  // namespace kx7

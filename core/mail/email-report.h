@@ -1,8 +1,9 @@
 // The status report mailed by the monitor and as the front ends' test mail.
 #pragma once
 
-#include "mail/email-opts.h"
 #include "link/kx7.h"
+#include "mail/email-opts.h"
+#include "mail/email-send.h"
 
 namespace kx7 {
 
@@ -23,10 +24,15 @@ void add_status_to_message(_kx7info *dev, char *message);
 // send_email_general. Its result.
 int send_email_kx7_status(_kx7info *dev, const char *from, const char *to, const char *smtp_host,
                           const char *subject, const char *opening);
+// The same built alike (the unit is read now) and handed to the mail child:
+// start_email_general's result, the child in *out.
+int start_email_kx7_status(_kx7info *dev, const char *from, const char *to, const char *smtp_host,
+                           const char *subject, const char *opening, email_sending *out);
 
 // The front ends' test mail: the status report opened by "Test E-mail",
 // with the options' addresses. The result of send_email_general; on
 // failure last_email_error() says why.
 int send_test_email(_kx7info *dev, const _email_opts *opts);
+int start_test_email(_kx7info *dev, const _email_opts *opts, email_sending *out);
 
 }  // namespace kx7

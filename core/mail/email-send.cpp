@@ -198,24 +198,24 @@ int run_smtp(const smtp_calls &smtp, const mail_job &job) {
 
 // ---- the caller's side -------------------------------------------------
 
-// Everything the child writes until it closes the pipe or runs out of time;
-// false on time-out.
-bool read_report(int fd, std::string *text) {
-  const long long deadline = monotonic_ms() + CHILD_LIMIT_MS;
+// Takes what the child writes, waiting for more until until_ms (monotonic;
+// one look when that has passed): true once the child closed its end.
+bool take_report(email_sending *s, long long until_ms) {
   char buf[2048];
-  for (;;) {
-    const long long left = deadline - monotonic_ms();
-    if (left <= 0) return false;
-    struct pollfd p = {fd, POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(left));
+  while (!s->whole) {
+    const long long left = until_ms - monotonic_ms();
+    struct pollfd p = {s->report.get(), POLLIN, 0};
+    const int ready = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) return false;
-    if (ready < 0) return true;  // poll itself failed: take what came
-    const ssize_t n = read(fd, buf, sizeof buf);
+    if (ready < 0) break;  // poll itself failed: take what came
+    const ssize_t n = read(s->report.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return true;
-    text->append(buf, static_cast<size_t>(n));
+    if (n <= 0) break;
+    s->text.append(buf, static_cast<size_t>(n));
   }
+  s->whole = true;
+  return true;
 }
 
 void parse_report(const std::string &text, delivery *d) {
@@ -243,18 +243,31 @@ void parse_report(const std::string &text, delivery *d) {
   }
 }
 
-void wait_child(pid_t pid, bool kill_it) {
-  if (kill_it) kill(pid, SIGKILL);
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+// Reaps the child, killing it first when asked; the descriptor goes too.
+void end_child(email_sending *s, bool kill_it) {
+  if (s->pid <= 0) return;
+  if (kill_it) kill(s->pid, SIGKILL);
+  while (waitpid(s->pid, nullptr, 0) < 0 && errno == EINTR) {
   }
+  s->pid = -1;
+  s->report.reset();
 }
 
-delivery deliver(const mail_job &job) {
+// The child's report as a result, with why it was cut short when it was.
+int conclude(email_sending *s, const char *cut_short) {
   delivery d;
+  parse_report(s->text, &d);
+  if (cut_short != nullptr) note_error(&d, cut_short);
+  log_failures(d);
+  return d.result;
+}
+
+// Forks the mail child; false with the reason noted when it cannot be.
+bool start_child(const mail_job &job, email_sending *s, delivery *d) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
-    note_error(&d, std::string("cannot start the mail sender: ") + std::strerror(errno));
-    return d;
+    note_error(d, std::string("cannot start the mail sender: ") + std::strerror(errno));
+    return false;
   }
   std::fflush(nullptr);  // nothing buffered is written twice
   const pid_t pid = fork();
@@ -265,16 +278,15 @@ delivery deliver(const mail_job &job) {
   close(fds[1]);
   if (pid < 0) {
     close(fds[0]);
-    note_error(&d, std::string("cannot start the mail sender: ") + std::strerror(errno));
-    return d;
+    note_error(d, std::string("cannot start the mail sender: ") + std::strerror(errno));
+    return false;
   }
-  std::string text;
-  const bool in_time = read_report(fds[0], &text);
-  close(fds[0]);
-  wait_child(pid, !in_time);
-  parse_report(text, &d);
-  if (!in_time) note_error(&d, "the mail sender took too long and was stopped");
-  return d;
+  s->pid = pid;
+  s->report = unique_fd(fds[0]);
+  s->text.clear();
+  s->whole = false;
+  s->deadline_ms = monotonic_ms() + CHILD_LIMIT_MS;
+  return true;
 }
 
 // The checks made before any connection; false with the reason noted.
@@ -349,7 +361,32 @@ std::string check_mail_address(const char *address) {
   return "";
 }
 
-int send_email_general(const char *from, const char *smtp_host, const char *message, const char *const *rcpt) {
+email_sending::email_sending(email_sending &&other) noexcept
+    : pid(other.pid),
+      report(std::move(other.report)),
+      text(std::move(other.text)),
+      deadline_ms(other.deadline_ms),
+      whole(other.whole) {
+  other.pid = -1;
+}
+
+email_sending &email_sending::operator=(email_sending &&other) noexcept {
+  if (this != &other) {
+    end_child(this, true);
+    pid = other.pid;
+    report = std::move(other.report);
+    text = std::move(other.text);
+    deadline_ms = other.deadline_ms;
+    whole = other.whole;
+    other.pid = -1;
+  }
+  return *this;
+}
+
+email_sending::~email_sending() { end_child(this, true); }
+
+int start_email_general(const char *from, const char *smtp_host, const char *message, const char *const *rcpt,
+                        email_sending *out) {
   mail_job job;
   delivery d;
   if (!accept_request(from, rcpt, message, &job, &d)) {
@@ -365,10 +402,40 @@ int send_email_general(const char *from, const char *smtp_host, const char *mess
     log_failures(d);
     return d.result;
   }
-  d = deliver(job);
+  const bool started = start_child(job, out, &d);
   explicit_bzero(job.settings.password, sizeof job.settings.password);
+  if (started) return 0;
   log_failures(d);
   return d.result;
+}
+
+bool read_email_report(email_sending *s) {
+  if (s->pid <= 0) return true;
+  return take_report(s, monotonic_ms()) || monotonic_ms() >= s->deadline_ms;
+}
+
+int finish_email_general(email_sending *s) {
+  if (s->pid <= 0) return EMAIL_CONNECT_FAILED;
+  const bool in_time = take_report(s, s->deadline_ms);
+  end_child(s, !in_time);
+  return conclude(s, in_time ? nullptr : "the mail sender took too long and was stopped");
+}
+
+int stop_email_general(email_sending *s) {
+  if (s->pid <= 0) return EMAIL_CONNECT_FAILED;
+  take_report(s, monotonic_ms());
+  const bool reported = s->whole;
+  end_child(s, true);
+  return conclude(s, reported ? nullptr : "the mail sender was stopped before it finished");
+}
+
+int email_result(int start_result, email_sending *s) {
+  return s->pid > 0 ? finish_email_general(s) : start_result;
+}
+
+int send_email_general(const char *from, const char *smtp_host, const char *message, const char *const *rcpt) {
+  email_sending sending;
+  return email_result(start_email_general(from, smtp_host, message, rcpt, &sending), &sending);
 }
 
 const char *last_email_error() { return last_error.c_str(); }

@@ -50,7 +50,7 @@ std::string log_mail_message(std::string_view to, log_id id, std::string_view co
   return message;
 }
 
-int send_log_email(log_id id) {
+int start_log_email(log_id id, email_sending *out) {
   _email_opts opts;
   if (load_email_options(&opts) < 0) return LOG_MAIL_NO_OPTIONS;
   const std::string path = log_file_path(id);
@@ -65,10 +65,15 @@ int send_log_email(log_id id) {
     if (read_result != 0) return read_result;
     const std::string message = log_mail_message(opts.to_addr, id, contents);
     const char *rcpt[] = {opts.to_addr, nullptr};
-    return send_email_general(opts.from_addr, opts.smtp_host, message.c_str(), rcpt);
+    return start_email_general(opts.from_addr, opts.smtp_host, message.c_str(), rcpt, out);
   } catch (const std::bad_alloc &) {
     return LOG_MAIL_NO_MEMORY;
   }
+}
+
+int send_log_email(log_id id) {
+  email_sending sending;
+  return email_result(start_log_email(id, &sending), &sending);
 }
 
 }  // namespace kx7

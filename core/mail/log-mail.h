@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "logs/device-logs.h"
+#include "mail/email-send.h"
 
 namespace kx7 {
 
@@ -25,5 +26,8 @@ constexpr size_t LOG_MAIL_MAX_BYTES = size_t{32} << 20;
 // the options' sender, server and recipient; the options' subject is not
 // used (the subject names the file). 0, or one of the results above.
 int send_log_email(log_id id);
+// The same up to the mail child, which it leaves running in *out (see
+// start_email_general): 0 then, else one of the results above.
+int start_log_email(log_id id, email_sending *out);
 
 }  // namespace kx7

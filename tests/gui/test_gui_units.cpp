@@ -67,6 +67,25 @@ TEST(Images, EveryNamedImageIsDrawnAtItsSize) {
   gui::wait_for_images();  // nothing left to wait for
 }
 
+// On a screen of two device pixels a pixel every image is drawn with twice
+// the pixels, and still shows at its size.
+TEST(Images, DrawnAtTheScreensDevicePixelRatio) {
+  gui::build_images();
+  for (const char *name : {"GreenLed.gif", "SyncOff.gif", "WebMainOrvaneOff.gif", "Mirvox_KX7_Logo-9.24.05.gif"}) {
+    SCOPED_TRACE(name);
+    const QImage one = gui::draw_image(name, 1);
+    const QImage two = gui::draw_image(name, 2);
+    EXPECT_EQ(two.size(), one.size() * 2);
+    EXPECT_EQ(two.devicePixelRatio(), 2);
+    EXPECT_EQ(two.deviceIndependentSize(), QSizeF(one.size()));
+    // Drawn afresh, not one pixel blown up to four: the finer image has
+    // more distinct colours along its edges.
+    EXPECT_NE(two.scaled(one.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation), one.convertToFormat(two.format()));
+  }
+  EXPECT_TRUE(gui::draw_image("NoSuch.gif", 2).isNull());
+  EXPECT_EQ(gui::image("GreenLed.gif").devicePixelRatio(), qApp->devicePixelRatio());
+}
+
 TEST(Images, AnimationsAreRealGifFilesQtCanRead) {
   for (const char *name : {"RedAnim.gif", "OrangeAnim.gif", "GreenAnim.gif", "BackupAnim.gif"}) {
     const QString path = QString::fromLatin1(KX7_ANIMATIONS_DIR) + "/" + name;

@@ -3,6 +3,7 @@
 #include <QEnterEvent>
 #include <QMovie>
 
+#include "contrast.h"
 #include "unit/field-map.h"
 #include "gui_fixture.h"
 #include "images.h"
@@ -175,7 +176,8 @@ TEST_P(ChannelTable, HeaderBoxFollowsTheDrive) {
   } else {
     // Never a healthy-looking empty cell, whatever the mirror bytes say.
     EXPECT_EQ(text("textLabelChl2Drive"), GetParam().cell);
-    EXPECT_EQ(widget<QLabel>("textLabelChl2Drive")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    // Red, in the shade that reads (see the contrast test).
+    EXPECT_EQ(widget<QLabel>("textLabelChl2Drive")->palette().color(QPalette::WindowText).hue(), 0);
     EXPECT_EQ(text("textLabelMirrorStatus"), "DATA IS IDENTICAL");
   }
   EXPECT_TRUE(widget<QListWidget>("listBoxCh1Header")->isEnabled());
@@ -212,7 +214,10 @@ TEST_P(MirrorTable, TextAndColour) {
   start();
   QLabel *label = widget<QLabel>("textLabelMirrorStatus");
   EXPECT_EQ(label->text(), c.text);
-  EXPECT_EQ(label->palette().color(QPalette::WindowText), c.colour);
+  // The colour's hue, darkened where it would not read (the contrast test).
+  const QColor shown = label->palette().color(QPalette::WindowText);
+  EXPECT_EQ(shown.hue(), c.colour.hue());
+  EXPECT_LE(shown.value(), c.colour.value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, MirrorTable,
@@ -273,7 +278,7 @@ TEST_F(Status, HeaderBoxesLightUpUnderTheMouse) {
   start();
   QListWidget *ch1 = widget<QListWidget>("listBoxCh1Header");
   QListWidget *ch2 = widget<QListWidget>("listBoxCh2Header");
-  const QColor navy(0, 0, 103), hover(100, 149, 237);
+  const QColor navy(0, 0, 103), hover = gui::readable_on(QColor(100, 149, 237), ch1->palette().color(QPalette::Base));
   EXPECT_EQ(ch1->item(0)->foreground().color(), navy);
   QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
   QApplication::sendEvent(ch1, &enter);

@@ -4,7 +4,9 @@
 // in tests/smtp.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -109,6 +111,53 @@ TEST_F(EmailSend, AServerThatCannotBeReachedIsAConnectFailure) {
             EMAIL_CONNECT_FAILED);
   EXPECT_EQ(count("Email error: " + closed + ": Couldn't connect to server"), 1) << home_.app_log();
   EXPECT_EQ(count("Email error: "), 1);
+}
+
+// The halves a front end with its own event loop uses: the child runs
+// until finished, stopped or dropped, and is reaped in every case.
+TEST_F(EmailSend, TheTwoHalvesAlwaysReapTheirChild) {
+  const char *rcpt[] = {"ops@example.com", nullptr};
+  const char *message = "To: ops@example.com\nSubject: s\n\nbody\n";
+  const auto reaped = [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == -1 && errno == ECHILD; };
+
+  // A server that never greets: the report stays open until the child is stopped.
+  email_sending silent;
+  ASSERT_EQ(start_email_general("", server_.host().c_str(), message, rcpt, &silent), 0);
+  const pid_t first = silent.pid;
+  ASSERT_GT(first, 0);
+  EXPECT_TRUE(silent.report.valid());
+  EXPECT_FALSE(read_email_report(&silent));
+  EXPECT_EQ(stop_email_general(&silent), EMAIL_CONNECT_FAILED);
+  EXPECT_EQ(silent.pid, -1);
+  EXPECT_TRUE(reaped(first));
+  EXPECT_EQ(count("Email error: the mail sender was stopped before it finished"), 1);
+
+  pid_t dropped = -1;
+  {
+    email_sending s;
+    ASSERT_EQ(start_email_general("", server_.host().c_str(), message, rcpt, &s), 0);
+    dropped = s.pid;
+  }
+  EXPECT_TRUE(reaped(dropped));
+
+  // A refused connection: the pipe says when the report is whole.
+  const test::LoopbackPort port(test::LoopbackPort::Mode::closed);
+  email_sending refused;
+  ASSERT_EQ(start_email_general("", port.host().c_str(), message, rcpt, &refused), 0);
+  struct pollfd p = {refused.report.get(), POLLIN, 0};
+  while (!read_email_report(&refused)) ASSERT_EQ(poll(&p, 1, 60000), 1);
+  const pid_t third = refused.pid;
+  EXPECT_EQ(finish_email_general(&refused), EMAIL_CONNECT_FAILED);
+  EXPECT_TRUE(reaped(third));
+  EXPECT_EQ(count("Email error: " + port.host() + ": Couldn't connect to server"), 1) << home_.app_log();
+
+  // Refused before any child: the start's own result.
+  email_sending none;
+  const char *nobody[] = {"", nullptr};
+  const int result = start_email_general("", server_.host().c_str(), message, nobody, &none);
+  EXPECT_EQ(result, EMAIL_SEND_FAILED);
+  EXPECT_EQ(none.pid, -1);
+  EXPECT_EQ(email_result(result, &none), EMAIL_SEND_FAILED);
 }
 
 TEST(SmtpSettings, ParseKeysCommentsAndLimits) {
