@@ -178,7 +178,6 @@ class Download(unittest.TestCase):
 
     def test_aborted_stalled_or_oversized_download_keeps_the_earlier_file(self):
         # The ftp client ends with 0 after a 426 and after its own stall limit.
-        self.env.env["KX7_FTP_STALL_SECONDS"] = "1"
         size = len(self.hex_bytes)
         self.server.put(HEX_NAME, self.hex_bytes)
         cases = [
@@ -190,6 +189,9 @@ class Download(unittest.TestCase):
         for mode, announced, logged in cases:
             with self.subTest(mode=mode, announced=announced):
                 old = self.keep_old_hex()
+                # A short stall limit only where the server stalls: a busy
+                # machine may pause a sound transfer for a second.
+                self.env.env["KX7_FTP_STALL_SECONDS"] = "1" if mode == "stall" else "60"
                 self.server.behave()
                 if mode:
                     self.server.misbehave(HEX_NAME, mode, size // 2)
