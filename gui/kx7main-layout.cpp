@@ -218,8 +218,8 @@ void KX7Main::buildMenus() {
       action(helpMenu, "helpTechnical_SupportAction", QStringLiteral("Technical &Support"));
   helpMenu->addSeparator();
   helpAbout_PlevixAction = action(helpMenu, "helpAbout_PlevixAction", QStringLiteral("&About Mirvox"));
-  // The upgrade, mail and help pages come with their own screens.
-  for (QAction *a : {toolsUpgrade_FirmwareAction, toolsE_MailConfigureAction, toolsE_MailSend_TestMessageAction,
+  // The mail and help pages come with their own screens.
+  for (QAction *a : {toolsE_MailConfigureAction, toolsE_MailSend_TestMessageAction,
                      helpHelp_TopicsAction, helpRegister_ProductAction, helpTechnical_SupportAction}) {
     a->setEnabled(false);
     a->setToolTip(QStringLiteral("Not available yet"));

@@ -116,16 +116,15 @@ TEST_F(Views, KeyboardPressesAnImageButton) {
 
 TEST_F(Views, NextScreensSayTheyAreNotAvailableYet) {
   KX7Main &w = start();
-  for (QAction *a : {w.toolsUpgrade_FirmwareAction, w.toolsE_MailConfigureAction, w.helpHelp_TopicsAction,
-                     w.helpRegister_ProductAction, w.helpTechnical_SupportAction})
+  for (QAction *a : {w.toolsE_MailConfigureAction, w.helpHelp_TopicsAction, w.helpRegister_ProductAction,
+                     w.helpTechnical_SupportAction})
     EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   auto *view = w.findChild<QAction *>("logsEvent_LogViewAction");
   ASSERT_NE(view, nullptr);
   EXPECT_FALSE(view->isEnabled());
   const size_t mark = received_count();
-  click("SyncButton");
   click("WebLinkUserGuide");
-  ASSERT_EQ(dialogs.shown.size(), 2u);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
   for (const gui::Box &b : dialogs.shown) EXPECT_TRUE(b.text.contains("not available yet"));
   EXPECT_TRUE(received_since(mark).empty());
 }
