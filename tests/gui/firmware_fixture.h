@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QProgressBar>
-#include <sstream>
 
 #include "firmware-page.h"
 #include "gui_fixture.h"
@@ -49,23 +48,7 @@ class FirmwareTest : public GuiTest {
     std::copy(UNIT_SERIAL_BYTES.begin(), UNIT_SERIAL_BYTES.end(), data.begin() + IMAGE_SERIAL_AT);
     return data;
   }
-  std::vector<uint8_t> flash_bytes(uint32_t address, size_t length) {
-    std::vector<uint8_t> out;
-    for (size_t at = 0; at < length; at += 4096) {
-      const size_t n = std::min<size_t>(4096, length - at);
-      std::istringstream in(sim.ctl("flash get " + std::to_string(address + at) + " " + std::to_string(n)));
-      std::string byte;
-      while (in >> byte) out.push_back(static_cast<uint8_t>(std::stoul(byte, nullptr, 16)));
-    }
-    return out;
-  }
-  std::string flash_status(const std::string &key) {
-    std::istringstream in(sim.ctl("flash status"));
-    std::string k, v;
-    while (in >> k >> v)
-      if (k == key) return v;
-    return "";
-  }
+  std::string flash_status(const std::string &key) { return sim.flash_status()[key]; }
   // Commands other than buffer reads since mark: what changed the unit.
   std::vector<ReceivedBuffer> changes_since(size_t mark) {
     std::vector<ReceivedBuffer> out;

@@ -63,7 +63,7 @@ TEST_F(FirmwareFtp, TheOfferDownloadsTheCurrentFirmwareAndUpgradesFromIt) {
   EXPECT_TRUE(dialogs.file_dialogs.empty());
   EXPECT_EQ(read_text_file(local), hex);
   EXPECT_EQ(firmware_dir(), (std::vector<std::string>{HEX_NAME, "MirvoxTxt.txt"})) << "no temporary file left";
-  EXPECT_EQ(flash_bytes(0, 3072), expected_image(data, 3072));
+  EXPECT_EQ(sim.flash_bytes(0, 3072), expected_image(data, 3072));
   EXPECT_EQ(server.events(), "connect\nRETR MirvoxTxt.txt\nconnect\nRETR " + std::string(HEX_NAME) + "\n");
 }
 

@@ -56,7 +56,7 @@ TEST_F(Firmware, UpgradesFromTheChosenFileWhileThePageFollowsIt) {
                                    "again for the change to take effect.");
 
   // The image at its addresses, the unit's serial number in it, validated.
-  EXPECT_EQ(flash_bytes(0x4000, 3072), expected_image(data, 3072));
+  EXPECT_EQ(sim.flash_bytes(0x4000, 3072), expected_image(data, 3072));
   EXPECT_EQ(flash_status("valid"), "1");
   const auto changes = changes_since(mark);
   ASSERT_FALSE(changes.empty());
