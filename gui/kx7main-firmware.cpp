@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProgressBar>
 #include <algorithm>
+#include <memory>
 
 #include "app/app-log.h"
 #include "base/clock.h"
@@ -24,6 +25,7 @@ namespace {
 
 const QString CAPTION = QStringLiteral("Firmware Upgrade");
 constexpr int DIALOG_WAIT_STEP_MS = 20;
+constexpr int EVENTS_EVERY_MS = 20;
 
 // The core's failure texts that the window shows as critical; the others
 // are warnings.
@@ -129,7 +131,15 @@ flash_callbacks KX7Main::firmwareCallbacks(const QString &path) {
     firmware_page_->updateFirmwareUpdateScreen(p.total, p.done);
     firmware_page_->showTimes(p.elapsed_ms, p.remaining_ms);
   };
-  cb.cancel_requested = [this](flash_phase) { return firmwareCancelRequested(); };
+  // The window answers between blocks, at a pace a user cannot tell from
+  // every block; a Stop is seen at the next of those turns.
+  cb.cancel_requested = [this, turn = std::make_shared<QElapsedTimer>()](flash_phase) {
+    if (!turn->isValid() || turn->elapsed() >= EVENTS_EVERY_MS) {
+      QCoreApplication::processEvents();
+      turn->start();
+    }
+    return firmwareCancelRequested();
+  };
   cb.error = [this](const char *message) { showFlashError(message); };
   // The window keeps answering while the unit erases; an application that
   // is ending still gives the unit its time.
@@ -142,10 +152,9 @@ flash_callbacks KX7Main::firmwareCallbacks(const QString &path) {
   return cb;
 }
 
-// After each block: the window answers, and a box about the upgrade that
-// is open holds the next block until it is answered.
+// A box about the upgrade that is open holds the next block until it is
+// answered.
 bool KX7Main::firmwareCancelRequested() {
-  QCoreApplication::processEvents();
   if (firmware_state_ == FW_DIALOG_OPEN &&
       wait_in_event_loop(-1, DIALOG_WAIT_STEP_MS, [this] { return firmware_state_ != FW_DIALOG_OPEN; }) ==
           wait_end::quitting)

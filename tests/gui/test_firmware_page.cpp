@@ -173,7 +173,7 @@ class FirmwareCancel : public FirmwareTest, public ::testing::WithParamInterface
 
 TEST_P(FirmwareCancel, StopAsksAndYesEndsTheUpgrade) {
   const CancelCase c = GetParam();
-  make_hex(20000, 0);
+  make_hex(100000, 0);  // enough blocks for the window's turns between them
   KX7Main &w = start_window();
   w.show();
   choose_hex_file();
@@ -309,14 +309,15 @@ TEST_F(Firmware, AnUpgradeOfTheSameUnitElsewhereIsRefused) {
 // Exit and the window's close button are refused while the upgrade runs;
 // the upgrade goes on to its end.
 TEST_F(Firmware, NoExitWhileTheUpgradeRuns) {
-  make_hex(20000, 0);
+  make_hex(100000, 0);
   KX7Main &w = start_window();
   w.show();
   choose_hex_file();
   dialogs.answers = {press(QMessageBox::Ok)};
   int tries = 0;
   During leave([&] {
-    if (tries >= 2 || w.firmwareUpgradeState() != gui::FW_PROGRAMMING) return;
+    const int state = w.firmwareUpgradeState();
+    if (tries >= 2 || (state != gui::FW_PROGRAMMING && state != gui::FW_VERIFYING)) return;
     ++tries;
     if (tries == 1) {
       w.fileExitAction->trigger();
