@@ -14,6 +14,7 @@
 #include "firmware/upgrade-session.h"
 #include "kb.h"
 #include "app/app-log.h"
+#include "base/clock.h"
 #include "terminal.h"
 #include "unit/unit-state.h"
 
@@ -24,7 +25,6 @@ namespace {
 constexpr size_t PATH_SIZE = 10000;  // a path typed or downloaded, with its terminator
 
 constexpr const char *CANCEL_QUESTION = "    Are you sure you want to cancel the firmware upgrade? [y/N]: ";
-constexpr const char *CANCELLED = "Flash Upgrade Cancelled by user.";
 constexpr const char *NO_FIRMWARE_SHOWN =
     "    The KX7 unit has no valid firmware now. Repeat the firmware upgrade\n"
     "    before you power down the system.\n";
@@ -111,17 +111,6 @@ void update_firmware_progress(int total, int done) {
   printf("    %.0f%% completed\n", share);
 }
 
-std::string duration_text(int64_t ms) {
-  const int64_t s = ms < 0 ? 0 : ms / 1000;
-  char text[64];
-  if (s >= 3600)
-    snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
-             static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
-  else
-    snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
-  return text;
-}
-
 std::string flash_time_line(const flash_progress &p) {
   const std::string remaining = p.remaining_ms < 0 ? "calculating" : duration_text(p.remaining_ms);
   return "    Time elapsed: " + duration_text(p.elapsed_ms) + "   Time remaining: " + remaining + "\n";
@@ -192,7 +181,7 @@ void report_upgrade_result(int result, bool unvalidated, bool show_success) {
     fflush(stdout);
     return;
   }
-  const char *outcome = result == 1 ? CANCELLED : FLASH_NOT_SUCCESSFUL;
+  const char *outcome = result == 1 ? FLASH_CANCELLED : FLASH_NOT_SUCCESSFUL;
   printf("    %s\n", outcome);
   write_kx7_app_log(FIRMWARE_LOG_SOURCE, outcome);
   if (unvalidated) {

@@ -24,8 +24,6 @@ std::string file_problem(const char *path);
 void update_firmware_progress(int total, int done);
 // "    Time elapsed: m:ss   Time remaining: m:ss" for a progress report.
 std::string flash_time_line(const flash_progress &progress);
-// m:ss, or h:mm:ss from an hour on.
-std::string duration_text(int64_t ms);
 
 // What the screen shows and asks during an upgrade from path: a screen per
 // block, Esc with the cancel question, each failure with a wait for Enter.

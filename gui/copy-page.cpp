@@ -2,7 +2,9 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <ctime>
 
+#include "base/clock.h"
 #include "form.h"
 #include "unit/copy-state.h"
 #include "unit/measures.h"
@@ -18,6 +20,8 @@ CopyPage::CopyPage(QWidget *parent) : QWidget(parent) {
   progressBarRebuild =
       progress_bar(this, "progressBarRebuild", QRect(20, 120, 480, 24), QStringLiteral("Copy progress"));
   textLabelTotalCompleted = placed(new QLabel(this), "textLabelTotalCompleted", QRect(20, 152, 480, 22));
+  textLabelRebuildTimeElapsed =
+      placed(new QLabel(this), "textLabelRebuildTimeElapsed", QRect(190, 88, 310, 22));
 }
 
 void CopyPage::resetRebuilScreen() {
@@ -25,9 +29,13 @@ void CopyPage::resetRebuilScreen() {
   textLabelRebuildTimeRemaining->setText(QStringLiteral("  - Calculating Time Remaining"));
   progressBarRebuild->setValue(0);
   textLabelTotalCompleted->clear();
+  textLabelRebuildTimeElapsed->clear();
 }
 
-void CopyPage::startFollowing() { baseline_ = copy_baseline{}; }
+void CopyPage::startFollowing() {
+  baseline_ = copy_baseline{};
+  started_ = time(nullptr);
+}
 
 QString CopyPage::getTimeRemaining(unsigned long long done, unsigned long long total) {
   // Only what was copied since this window began following counts; until
@@ -50,6 +58,9 @@ void CopyPage::showProgress(const unit_state &s, int percent_setting) {
                                                      static_cast<double>(sectors_to_gigs(s.sectors_total)),
                                                      percent_setting));
   textLabelRebuildTimeRemaining->setText(getTimeRemaining(s.sectors_done, s.sectors_total));
+  constexpr int64_t MS = 1000;
+  textLabelRebuildTimeElapsed->setText(QStringLiteral("  - Time Elapsed... ") +
+                                       QString::fromStdString(duration_text((time(nullptr) - started_) * MS)));
 }
 
 }  // namespace kx7::gui

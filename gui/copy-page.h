@@ -1,5 +1,5 @@
 // The copy page: a mirror copy's progress as the window follows it, with
-// the time it still needs.
+// the time it has taken since and the time it still needs.
 #pragma once
 
 #include <QString>
@@ -22,7 +22,7 @@ class CopyPage : public QWidget {
 
   // Back to "Starting Mirror Imaging", nothing copied yet.
   void resetRebuilScreen();
-  // Following begins now: the time remaining counts from here.
+  // Following begins now: the times count from here.
   void startFollowing();
   // One poll of a running copy; percent_setting is the share of the drive
   // the copy covers.
@@ -34,9 +34,11 @@ class CopyPage : public QWidget {
   QLabel *textLabelRebuildTimeRemaining = nullptr;
   QProgressBar *progressBarRebuild = nullptr;
   QLabel *textLabelTotalCompleted = nullptr;
+  QLabel *textLabelRebuildTimeElapsed = nullptr;
 
  private:
   copy_baseline baseline_;  // where following the copy began
+  int64_t started_ = 0;     // when following began, seconds since the epoch
 };
 
 }  // namespace kx7::gui

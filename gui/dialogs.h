@@ -5,6 +5,8 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <utility>
+#include <vector>
 
 namespace kx7::gui {
 
@@ -17,6 +19,8 @@ struct Box {
   QMessageBox::StandardButtons buttons = QMessageBox::Ok;
   Button default_button = QMessageBox::NoButton;
   Button escape_button = QMessageBox::NoButton;  // the answer Escape gives
+  // Buttons that carry words of their own ("Stop", "Pause", "Continue").
+  std::vector<std::pair<Button, QString>> labels = {};
 };
 
 class Dialogs {

@@ -199,9 +199,6 @@ void KX7Main::buildMenus() {
       action(helpMenu, "helpTechnical_SupportAction", QStringLiteral("Technical &Support"));
   helpMenu->addSeparator();
   helpAbout_PlevixAction = action(helpMenu, "helpAbout_PlevixAction", QStringLiteral("&About Mirvox"));
-  // The upgrade page comes with its own screen.
-  toolsUpgrade_FirmwareAction->setEnabled(false);
-  toolsUpgrade_FirmwareAction->setToolTip(QStringLiteral("Not available yet"));
 }
 
 void KX7Main::connectSignals() {

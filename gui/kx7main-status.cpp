@@ -31,6 +31,7 @@ void KX7Main::loadGeneralKX7InfoIntoGeneralTab() {
 }
 
 void KX7Main::displayChannelProperties(int channel) {
+  shown_channel_ = channel;
   if (read_buffers(&record_, BUFF_ARRAY) != 0)
     warn(product_name_, UNIT_UNREACHABLE);
   else
@@ -81,6 +82,7 @@ void KX7Main::setLEDS() {
       if (shown && movie->state() != QMovie::Running) movie->start();
       if (!shown && movie->state() != QMovie::NotRunning) movie->stop();
     }
+    followUnit(s);
   }
   led_timer_.start(ledPeriod());
 }

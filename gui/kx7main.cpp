@@ -21,6 +21,7 @@
 #include "app/paths.h"
 #include "busy-scope.h"
 #include "copy-page.h"
+#include "firmware-page.h"
 #include "form.h"
 #include "images.h"
 #include "status-page.h"
@@ -33,9 +34,6 @@ namespace kx7::gui {
 namespace {
 
 constexpr int MIRROR_CHECK_MS = 100;
-constexpr int COPY_POLL_AT_START_MS = 2000;
-constexpr int COPY_POLL_AFTER_PENDING_MS = 3000;
-constexpr int PENDING_POLL_MS = 1000;
 
 }  // namespace
 
@@ -145,9 +143,7 @@ void KX7Main::init() {
     QTimer::singleShot(MIRROR_CHECK_MS, this, &KX7Main::checkMirrorBroken);
     return;
   }
-  copy_page_->resetRebuilScreen();
-  copy_page_->textLabelRebuildTimeRemaining->setText(QStringLiteral("Mirror Backup In Progress"));
-  startFollowingCopy(COPY_POLL_AT_START_MS);
+  joinRunningCopy();
 }
 
 void KX7Main::paintEvent(QPaintEvent *event) {
@@ -176,6 +172,12 @@ void KX7Main::destroy() {
   led_timer_.stop();
   pending_timer_.stop();
   if (startup_ == startup_result::ok) write_kx7_app_log(product_name_.toLatin1().constData(), "Application Closing");
+}
+
+void KX7Main::joinRunningCopy() {
+  copy_page_->resetRebuilScreen();
+  copy_page_->textLabelRebuildTimeRemaining->setText(QStringLiteral("Mirror Backup In Progress"));
+  startFollowingCopy(COPY_JOINED_FIRST_POLL_MS);
 }
 
 void KX7Main::startFollowingCopy(int first_poll_ms) {
@@ -283,6 +285,8 @@ void KX7Main::setButtonsForView(page shown, int tab) {
     changeWidgetAppearance(SyncButton, "SyncGrey.gif", false);
     changeWidgetAppearance(StopButton, "StopOff.gif", true);
     changeWidgetAppearance(MainButton, "MainGrey.gif", false);
+    // Stop is what the keyboard may want next on a page of work under way.
+    StopButton->setFocus();
   }
   if (browsing || working)
     for (QWidget *link : {WebLinkUserGuide, WebLinkOtherProds, WebLinkOrvaneMain, WebLinkAboutOrvane}) link->hide();
@@ -331,7 +335,7 @@ void KX7Main::rbldPendingWaitingForScan() {
   }
   const BusyScope busy(busy_);
   copy_page_->resetRebuilScreen();
-  startFollowingCopy(COPY_POLL_AFTER_PENDING_MS);
+  startFollowingCopy(COPY_FIRST_POLL_MS);
 }
 
 void KX7Main::exitKX7App() {
@@ -348,7 +352,7 @@ void KX7Main::exitKX7App() {
     return;
   }
   const int saved = firmware_state_;
-  firmware_state_ = 5;
+  firmware_state_ = FW_DIALOG_OPEN;
   ask({QMessageBox::Information, product_name_,
        QStringLiteral("A firmware upgrade is in progress.\nYou must first cancel or finish\n"
                       "the firmware upgrade before closing this program."),
@@ -375,10 +379,7 @@ bool KX7Main::eventFilter(QObject *watched, QEvent *event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-// Actions that arrive with the next screens.
-void KX7Main::SyncButton_clicked() { notAvailableYet(QStringLiteral("Starting a mirror copy from this window")); }
-void KX7Main::StopButton_clicked() { notAvailableYet(QStringLiteral("Stopping a mirror copy from this window")); }
-void KX7Main::toolsUpgrade_FirmwareAction_activated() { notAvailableYet(QStringLiteral("Firmware upgrade")); }
+// The About page.
 void KX7Main::helpAbout_PlevixAction_activated() { setView(page::about); }
 
 }  // namespace kx7::gui

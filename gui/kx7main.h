@@ -13,10 +13,13 @@
 #include <functional>
 
 #include "dialogs.h"
+#include "firmware/flash-upgrade.h"
+#include "firmware/ftp-functions.h"
 #include "link/kx7.h"
 #include "logs/device-logs.h"
 #include "page-host.h"
 #include "pages.h"
+#include "unit/unit-state.h"
 
 class QAction;
 class QFrame;
@@ -49,6 +52,13 @@ class KX7Main : public QMainWindow, public PageHost {
   static constexpr int LED_MS_FILE = 1000;
   static constexpr int LED_MS_SERIAL = 5000;
   static constexpr const char *VERSION_TEXT = "1.00.26";
+  // The copy timer: every poll of a copy followed, and the first poll of
+  // one the window started, or joined running.
+  static constexpr int COPY_POLL_MS = 1000;
+  static constexpr int COPY_FIRST_POLL_MS = 3000;
+  static constexpr int COPY_JOINED_FIRST_POLL_MS = 2000;
+  // The pending timer, while the unit waits to start a copy.
+  static constexpr int PENDING_POLL_MS = 1000;
 
   // unit_found runs right after the unit search succeeds, before any other
   // exchange: the seam through which tests make the unit fail at start-up.
@@ -76,6 +86,10 @@ class KX7Main : public QMainWindow, public PageHost {
   virtual void showLog(log_id id);
   virtual void clearOneLog(log_id id);
   virtual void sendLogInEmail(log_id id);
+  // Firmware upgrade (kx7main-firmware.cpp): 0 with the downloaded HEX
+  // file's path, else -1; the upgrade's result, 0 done, 1 cancelled, -1 failed.
+  virtual int getFWHexFileFromFTP(QString *path);
+  virtual int upgradeFirmware(const QString &path, flash_unit_state *state = nullptr);
 
   // The page host.
   _kx7info *record() override { return &record_; }
@@ -99,6 +113,9 @@ class KX7Main : public QMainWindow, public PageHost {
   QMovie *redAnimation() { return &red_anim_; }
   QMovie *orangeAnimation() { return &orange_anim_; }
   QMovie *greenAnimation() { return &green_anim_; }
+  // How long an upgrade waits while the unit erases; tests and benchmarks
+  // shorten it.
+  void setEraseWaitMs(int ms) { erase_wait_ms_ = ms; }
 
  public slots:
   void languageChange();
@@ -222,6 +239,8 @@ class KX7Main : public QMainWindow, public PageHost {
   void destroy();
   startup_result startupChecks();
   void startFollowingCopy(int first_poll_ms);
+  // A copy already running when the window finds it.
+  void joinRunningCopy();
   // What the first view does not need, done right after the first paint:
   // the product icon (window icon and About page; drawn at once if About
   // opens before) and selectable values.
@@ -233,6 +252,29 @@ class KX7Main : public QMainWindow, public PageHost {
   // firmware upgrade runs: true when the caller must re-arm and return.
   bool timerSlotMustWait() const;
   int ledPeriod() const;
+
+  // Mirror copy (kx7main-copy.cpp): Stop's question on the copy page; the
+  // copy page opened for a copy the LED read found started elsewhere; the
+  // status on show refreshed from that read.
+  void stopOrPauseCopy();
+  bool followingCopy() const;
+  void followUnit(const unit_state &s);
+
+  // Firmware upgrade (kx7main-firmware.cpp, kx7main-ftp.cpp).
+  void runFirmwareUpgradeFlow();
+  QString chooseHexFile(const unit_state &s);
+  void runConfirmedUpgrade(const QString &path);
+  flash_callbacks firmwareCallbacks(const QString &path);
+  bool firmwareCancelRequested();
+  void showFlashError(const char *message);
+  void reportUpgrade(int result, bool unvalidated);
+  void cancelFirmwareUpgrade();
+  // A step of the flow, unless the user has cancelled it.
+  void setFirmwarePhase(int state);
+  bool upgradeCancelled() const;
+  // A download's child, waited for in a local event loop (each look calls
+  // tick), then kept or refused by the core's rules.
+  int waitForDownload(ftp_download *download, const std::function<void()> &tick = {});
 
   // Settings tabs (kx7main-settings.cpp).
   // The Save button follows whether any tab holds a change.
@@ -268,6 +310,8 @@ class KX7Main : public QMainWindow, public PageHost {
   bool fresh_config_ = false;
   bool fresh_array_ = false;
   bool first_paint_ = true;
+  int erase_wait_ms_ = ERASE_WAIT_MS;
+  int shown_channel_ = 0;  // the channel whose properties page was filled last
 
   StatusPage *status_ = nullptr;
   StartupTab *startup_tab_ = nullptr;

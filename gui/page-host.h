@@ -23,8 +23,6 @@ class PageHost {
 
   // A warning with an Ok button.
   void warn(const QString &caption, const QString &text);
-  // What the next screens bring, said in a box captioned with the product.
-  void notAvailableYet(const QString &what);
 
  protected:
   ~PageHost() = default;

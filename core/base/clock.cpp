@@ -1,6 +1,7 @@
 #include "base/clock.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 
 namespace kx7 {
@@ -15,6 +16,17 @@ int64_t monotonic_ms() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+std::string duration_text(int64_t ms) {
+  const int64_t s = ms < 0 ? 0 : ms / 1000;
+  char text[64];
+  if (s >= 3600)
+    snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+             static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+  else
+    snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
+  return text;
 }
 
 void convert_24h_to_12h_format(int hour24, int *hour12, int *pm) {

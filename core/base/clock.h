@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kx7 {
 
@@ -11,6 +12,9 @@ namespace kx7 {
 void sleep_ms(int ms);
 // Milliseconds on a clock that setting the time of day does not move.
 int64_t monotonic_ms();
+
+// A duration as m:ss, or h:mm:ss from an hour on; a negative one is 0:00.
+std::string duration_text(int64_t ms);
 
 // 0-23 into 1-12 and *pm 0 or 1; out-of-range input leaves both untouched.
 void convert_24h_to_12h_format(int hour24, int *hour12, int *pm);

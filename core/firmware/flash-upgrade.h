@@ -24,6 +24,7 @@ constexpr int SERIAL_IMAGE_BYTES = 8;
 // How an upgrade that did not succeed is logged, and what follows it when
 // the unit was erased.
 constexpr const char *FLASH_NOT_SUCCESSFUL = "Flash Upgrade Was NOT Successful.";
+constexpr const char *FLASH_CANCELLED = "Flash Upgrade Cancelled by user.";
 constexpr const char *FLASH_NO_VALID_FIRMWARE =
     "The KX7 unit has no valid firmware now. The firmware upgrade must be repeated before the system is "
     "powered down.";

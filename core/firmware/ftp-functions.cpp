@@ -45,7 +45,6 @@ constexpr size_t URL_MAX = 9999;
 constexpr size_t HOST_MAX = 255;
 constexpr int CLIENT_POLL_MS = 100;
 constexpr int PARENT_POLL_MS = 100;
-constexpr int PARENT_SLACK_SECONDS = 30;
 constexpr int STALL_MAX_SECONDS = 3600;
 constexpr const char *TEMP_TEMPLATE = ".download-XXXXXX";
 constexpr const char *SOURCE = "get_file_from_ftp";
@@ -302,9 +301,13 @@ pid_t get_file_from_ftp(const char *name, const ftp_expect &expect, ftp_download
 
 int wait_for_ftp_download(ftp_download *d) {
   if (d->pid <= 0) return -1;
-  const long limit_ms = (FTP_DOWNLOAD_LIMIT_SECONDS + PARENT_SLACK_SECONDS) * 1000L;
   int status = 0;
-  const child_wait end = wait_child_limited(d->pid, limit_ms, PARENT_POLL_MS, &status);
+  const child_wait end = wait_child_limited(d->pid, FTP_WAIT_LIMIT_MS, PARENT_POLL_MS, &status);
+  return ftp_download_ended(d, end, status);
+}
+
+int ftp_download_ended(ftp_download *d, child_wait end, int status) {
+  if (d->pid <= 0) return -1;
   d->pid = -1;
   std::string fault;
   if (end != child_wait::ended)

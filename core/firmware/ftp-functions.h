@@ -8,9 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "base/child.h"
 #include "base/temp-file.h"
 #include "firmware/flash-hex.h"
 #include "link/kx7.h"
@@ -79,10 +81,19 @@ pid_t get_file_from_ftp(const char *name, const ftp_expect &expect, ftp_download
 // transfer was complete and the file is what expect asks: 0, else -1
 // (logged, the temporary file removed).
 int wait_for_ftp_download(ftp_download *download);
+// The same judgement for a caller that waited for download->pid itself:
+// how that wait ended and the child's wait status.
+int ftp_download_ended(ftp_download *download, child_wait end, int status);
+// The longest a caller waits for a download's child: the child's own
+// limit and some slack.
+constexpr long FTP_WAIT_LIMIT_MS = (FTP_DOWNLOAD_LIMIT_SECONDS + 30) * 1000L;
 
 // The information file name for an array type and product variant, or
 // nullptr when the type has none.
 const char *info_file_name(int array_type, int variant);
+// The file name pattern of that product's HEX files ("Mirvox*_U.hex"), or
+// nullptr when the type has none.
+const char *firmware_file_pattern(int array_type, int variant);
 
 // Reads the array buffer, puts the information file's name into name
 // (size bytes) and starts its download. The child's id, or -1.
@@ -91,6 +102,20 @@ pid_t get_txt_file_from_ftp(_kx7info *info, char *name, size_t size, ftp_downloa
 // Zeroes rec and fills it from the information file
 // $HOME/.orvanekx7/firmware/name; rec stays zeroed when it cannot be read.
 void parse_txt_file(const char *name, ftp_hex_file_t *rec);
+
+// The download offer of the firmware screens, whose waiting and questions
+// are the front end's. wait waits for a download's child and keeps or
+// refuses the file as wait_for_ftp_download does: 0 kept, else -1.
+using ftp_waiter = std::function<int(ftp_download *)>;
+// Fetches the information file for this unit's array type and reads it
+// into rec: 0 when it names a HEX file by a plain file name, -1 (logged
+// when the name is not plain) when there is nothing to offer.
+int fetch_firmware_info(_kx7info *info, ftp_hex_file_t *rec, const ftp_waiter &wait);
+// Fetches the HEX file rec names, held to the size rec announces (or, none
+// announced, to what the HEX reader accepts): 0 with its local path.
+// download shows the transfer meanwhile and how much arrived afterwards.
+int fetch_firmware_file(const ftp_hex_file_t &rec, ftp_download *download, const ftp_waiter &wait,
+                        std::string *path);
 
 // A name the server may give for a file: not empty, not "." or "..", no
 // '/' and no control characters.

@@ -76,19 +76,40 @@ void store(ftp_hex_file_t *rec, info_key key, const std::string &value) {
   }
 }
 
-}  // namespace
+// The firmware each product line has: its information file on the server
+// and the names its HEX files are given.
+struct firmware_family {
+  const char *info_file;
+  const char *hex_pattern;
+};
 
-const char *info_file_name(int array_type, int variant) {
+const firmware_family *family_of(int array_type, int variant) {
+  static constexpr firmware_family mirvox{"MirvoxTxt.txt", "Mirvox*_U.hex"};
+  static constexpr firmware_family bayvok{"BayvokTxt.txt", "Bayvok*_U.hex"};
+  static constexpr firmware_family kopvane{"KopvaneTxt.txt", "Kopvane*_U.hex"};
+  static constexpr firmware_family replun{"ReplunTxt.txt", "Replun*_U.hex"};
   switch (array_type) {
     case arr::TYPE_MIRVOX:
-      return variant == arr::VARIANT_BAYVOK ? "BayvokTxt.txt" : "MirvoxTxt.txt";
+      return variant == arr::VARIANT_BAYVOK ? &bayvok : &mirvox;
     case arr::TYPE_KOPVANE:
-      return "KopvaneTxt.txt";
+      return &kopvane;
     case arr::TYPE_REPLUN:
-      return "ReplunTxt.txt";
+      return &replun;
     default:
       return nullptr;
   }
+}
+
+}  // namespace
+
+const char *info_file_name(int array_type, int variant) {
+  const firmware_family *f = family_of(array_type, variant);
+  return f != nullptr ? f->info_file : nullptr;
+}
+
+const char *firmware_file_pattern(int array_type, int variant) {
+  const firmware_family *f = family_of(array_type, variant);
+  return f != nullptr ? f->hex_pattern : nullptr;
 }
 
 void parse_txt_text(const char *text, size_t size, ftp_hex_file_t *rec) {

@@ -88,24 +88,8 @@ class Upgrade : public ::testing::TestWithParam<int> {
     return out;
   }
 
-  std::map<std::string, std::string> flash_status() {
-    std::map<std::string, std::string> out;
-    std::istringstream in(sim_.ctl("flash status"));
-    std::string key, value;
-    while (in >> key >> value) out[key] = value;
-    return out;
-  }
-
-  std::vector<uint8_t> flash_bytes(uint32_t address, size_t length) {
-    std::vector<uint8_t> out;
-    for (size_t at = 0; at < length; at += 4096) {
-      const size_t n = std::min<size_t>(4096, length - at);
-      std::istringstream in(sim_.ctl("flash get " + std::to_string(address + at) + " " + std::to_string(n)));
-      std::string byte;
-      while (in >> byte) out.push_back(static_cast<uint8_t>(std::stoul(byte, nullptr, 16)));
-    }
-    return out;
-  }
+  std::map<std::string, std::string> flash_status() { return sim_.flash_status(); }
+  std::vector<uint8_t> flash_bytes(uint32_t address, size_t length) { return sim_.flash_bytes(address, length); }
 
   bool validate_done() {
     for (const auto &b : sim_.received())

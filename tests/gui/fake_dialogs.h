@@ -25,6 +25,11 @@ class FakeDialogs final : public gui::Dialogs {
   std::vector<gui::Box> shown;
   std::deque<Answer> answers;
   std::deque<QString> files;
+  // Each file dialog opened: its caption, directory and filter.
+  struct FileDialog {
+    QString caption, dir, filter;
+  };
+  std::vector<FileDialog> file_dialogs;
 
   gui::Button show(QWidget *, const gui::Box &box) override {
     shown.push_back(box);
@@ -44,7 +49,8 @@ class FakeDialogs final : public gui::Dialogs {
     return box.escape_button;
   }
 
-  QString open_file(QWidget *, const QString &, const QString &, const QString &) override {
+  QString open_file(QWidget *, const QString &caption, const QString &dir, const QString &filter) override {
+    file_dialogs.push_back({caption, dir, filter});
     if (files.empty()) return {};
     QString f = files.front();
     files.pop_front();

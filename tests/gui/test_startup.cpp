@@ -214,14 +214,17 @@ TEST_F(Startup, BrokenMirrorAsksToCopyAndNoLeavesTheUnitAlone) {
   for (const ReceivedBuffer &b : received_since(before)) EXPECT_EQ(b.cmd, CMD_READ_BUFFER);
 }
 
+// Yes starts the copy as Sync does.
 TEST_F(Startup, MirrorCheckRunsFromTheEventLoopAndAlsoAsksOutsideMirrorMode) {
   sim.ctl("field mirror_mode 0");
-  start();
+  sim.ctl("copy rate 1");
+  KX7Main &w = start();
   dialogs.answers = {press(QMessageBox::Yes)};
-  QTRY_VERIFY_WITH_TIMEOUT(dialogs.shown.size() >= 2, 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(w.copyInProgress(), 5000);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].caption, "Mirror Drives");
-  // Starting the copy from here comes with the copy screen.
-  EXPECT_TRUE(dialogs.shown[1].text.contains("not available yet"));
+  EXPECT_EQ(page(), static_cast<int>(gui::page::copy));
+  EXPECT_EQ(sim_field("array_status"), 1);
 }
 
 TEST_F(Startup, IdenticalMirrorAsksNothing) {

@@ -114,16 +114,6 @@ TEST_F(Views, KeyboardPressesAnImageButton) {
   EXPECT_EQ(page(), 0);
 }
 
-TEST_F(Views, NextScreensSayTheyAreNotAvailableYet) {
-  KX7Main &w = start();
-  EXPECT_FALSE(w.toolsUpgrade_FirmwareAction->isEnabled());
-  const size_t mark = received_count();
-  click("SyncButton");
-  ASSERT_EQ(dialogs.shown.size(), 1u);
-  EXPECT_TRUE(dialogs.shown[0].text.contains("not available yet"));
-  EXPECT_TRUE(received_since(mark).empty());
-}
-
 TEST_F(Views, ProgressNeverDividesByZero) {
   sim.ctl("copy rate 1");
   sim.ctl("copy start");

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -181,6 +182,26 @@ std::vector<uint8_t> SimProcess::received_bytes(uint64_t index) {
   std::string summary;
   std::getline(in, summary);
   return parse_hex_bytes(in);
+}
+
+std::vector<uint8_t> SimProcess::flash_bytes(uint32_t address, size_t length) {
+  constexpr size_t MOST = 4096;  // a "flash get" gives at most this
+  std::vector<uint8_t> out;
+  for (size_t at = 0; at < length; at += MOST) {
+    const size_t n = std::min(MOST, length - at);
+    std::istringstream in(ctl("flash get " + std::to_string(address + at) + " " + std::to_string(n)));
+    std::string byte;
+    while (in >> byte) out.push_back(static_cast<uint8_t>(std::stoul(byte, nullptr, 16)));
+  }
+  return out;
+}
+
+std::map<std::string, std::string> SimProcess::flash_status() {
+  std::map<std::string, std::string> out;
+  std::istringstream in(ctl("flash status"));
+  std::string key, value;
+  while (in >> key >> value) out[key] = value;
+  return out;
 }
 
 }  // namespace kx7::test

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,10 @@ class SimProcess {
   bool try_ctl(const std::string &line, std::string &reply);
 
   std::vector<ReceivedBuffer> received();
+  // The unit's flash: length bytes from address, and "flash status" as
+  // key and value.
+  std::vector<uint8_t> flash_bytes(uint32_t address, size_t length);
+  std::map<std::string, std::string> flash_status();
   // The 1024 bytes of received buffer number index (from 1).
   std::vector<uint8_t> received_bytes(uint64_t index);
 
