@@ -1,8 +1,6 @@
 #include "firmware/upgrade-session.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <csignal>
@@ -13,13 +11,12 @@
 #include "app/app-log.h"
 #include "app/paths.h"
 #include "base/text.h"
+#include "internal/lock-file.h"
 #include "unit/field-map.h"
 
 namespace kx7 {
 
 namespace {
-
-constexpr mode_t LOCK_FILE_MODE = 0600;
 
 // The session in force, for a signal handler or exit().
 volatile sig_atomic_t upgrade_running = 0;  // begun, its end not yet reported
@@ -57,20 +54,13 @@ std::string unit_key(const _kx7info *info) {
 
 bool upgrade_session::take_lock(const _kx7info *info) {
   const std::string path = upgrade_lock_path(unit_key(info).c_str());
-  // Read-only and never through a link: flock needs no more, and nothing
-  // planted at the name is ever written.
-  lock_ = unique_fd(open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, LOCK_FILE_MODE));
-  struct stat st {};
-  const char *why = nullptr;
-  if (!lock_.valid() || fstat(lock_.get(), &st) != 0)
-    why = std::strerror(errno);
-  else if (!S_ISREG(st.st_mode))
-    why = "not a regular file";
-  if (why == nullptr && flock(lock_.get(), LOCK_EX | LOCK_NB) == 0) return true;
-  if (why == nullptr && errno == EWOULDBLOCK)
+  std::string why;
+  lock_ = open_lock_file(path, &why);
+  if (lock_.valid() && flock(lock_.get(), LOCK_EX | LOCK_NB) == 0) return true;
+  if (lock_.valid() && errno == EWOULDBLOCK)
     refusal_ = "Another firmware upgrade of this KX7 unit is running; this one was not started.";
   else
-    refusal_ = "Unable to use the firmware upgrade lock " + path + ": " + (why ? why : std::strerror(errno)) +
+    refusal_ = "Unable to use the firmware upgrade lock " + path + ": " + (lock_.valid() ? std::strerror(errno) : why) +
                "; the upgrade was not started.";
   lock_.reset();
   write_kx7_app_log(FIRMWARE_LOG_SOURCE, refusal_.c_str());

@@ -1,10 +1,8 @@
 // The exchange lock: one program at a time talks to a unit, whatever HOME
 // each runs with, so that none takes another's reply.
-#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,13 +12,13 @@
 #include <string>
 
 #include "internal/kx7-internal.h"
+#include "internal/lock-file.h"
 #include "app/paths.h"
 
 namespace kx7 {
 
 namespace {
 constexpr const char *SOURCE = "send_command_kx7";
-constexpr mode_t LOCK_FILE_MODE = 0600;
 
 int wait_bound_ms = EXCHANGE_LOCK_WAIT_MS;
 bool unusable_logged = false;  // an unusable lock file is said once per run
@@ -104,21 +102,6 @@ void log_unusable(const std::string &name, const char *why) {
   log_device_error(SOURCE, "exchange lock %s: %s; exchanges go on without it", name.c_str(), why);
 }
 
-// The lock file, when it is one this program may rely on: a regular file
-// of this user. A link planted at the name is not followed.
-unique_fd open_lock_file(const std::string &name) {
-  unique_fd fd(open(name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, LOCK_FILE_MODE));
-  if (!fd.valid()) {
-    log_unusable(name, std::strerror(errno));
-    return fd;
-  }
-  struct stat st{};
-  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
-    log_unusable(name, "not a regular file of this user");
-    fd.reset();
-  }
-  return fd;
-}
 }  // namespace
 
 void set_exchange_lock_wait_ms(int ms) { wait_bound_ms = ms > 0 ? ms : 0; }
@@ -129,8 +112,10 @@ exchange_lock::exchange_lock(const char *unit_path) {
     return;
   }
   const std::string name = exchange_lock_path(unit_path);
-  fd_ = open_lock_file(name);
+  std::string why;
+  fd_ = open_lock_file(name, &why);
   if (!fd_.valid()) {
+    log_unusable(name, why.c_str());
     ok_ = true;
     return;
   }

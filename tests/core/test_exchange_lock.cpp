@@ -139,6 +139,26 @@ TEST_F(ExchangeLock, APlantedLinkIsNotFollowed) {
   EXPECT_EQ(log.find(line), log.rfind(line)) << log;
 }
 
+// A FIFO planted at the lock's name is not waited on (opening one to read
+// blocks until a writer comes): the exchange goes on without the lock and
+// says so. In a child that an alarm ends, so the fault cannot hang the run.
+TEST_F(ExchangeLock, APlantedFifoIsNotWaitedOn) {
+  ASSERT_EQ(mkfifo(exchange_lock_path(info_.path).c_str(), 0600), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(10);
+    _exit(read_buffers(&info_, BUFF_CONFIG) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  const std::string log = home_.app_log();
+  EXPECT_NE(log.find("exchange lock " + exchange_lock_path(info_.path) + ": not a regular file of this user"),
+            std::string::npos)
+      << log;
+}
+
 // Two processes exchanging with one unit over the command file as fast as
 // they can: one reads the configuration, the other the array. Each checks
 // every reply answers its own request, and the unit counts exactly the

@@ -105,6 +105,20 @@ TEST_F(Sessions, LockThatCannotBeUsedRefusesTheUpgrade) {
   EXPECT_EQ(recorded(), "");
 }
 
+// The lock directory is everyone's: a lock file another user made (and
+// could hold for ever) is not relied on.
+TEST_F(Sessions, LockFileOfAnotherUserRefusesTheUpgrade) {
+  const auto info = unit("/mnt/unit");
+  const std::string lock = upgrade_lock_path(SERIAL);
+  test::write_text_file(lock, "");
+  ASSERT_EQ(chown(lock.c_str(), 65534, 65534), 0);
+  upgrade_session session(info.get());
+  EXPECT_FALSE(session.active());
+  EXPECT_EQ(session.refusal(), "Unable to use the firmware upgrade lock " + lock +
+                                   ": not a regular file of this user; the upgrade was not started.");
+  EXPECT_EQ(recorded(), "");
+}
+
 // The entry a handler writes has the log's own time stamp.
 bool stamped_between(const std::string &line, time_t from, time_t to) {
   char stamp[LOG_STAMP_SIZE];
