@@ -38,7 +38,7 @@ bool create_config_dir() {
   std::string why;
   if (data_dir().empty()) return say("HOME is not set");
   if (!make_dir(data_dir(), &why)) return say(why);
-  if (!write_file_if_missing(data_path(CONFIG_NAME), CONFIG_FIRST_LINE, DATA_FILE_MODE, &why)) say(why);
+  if (!write_file_if_missing(data_path(kx7::CONFIG_NAME), CONFIG_FIRST_LINE, DATA_FILE_MODE, &why)) say(why);
   return true;
 }
 

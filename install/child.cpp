@@ -11,7 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "install-paths.h"
+#include "base/child.h"
+#include "base/detached-start.h"
 
 extern char **environ;
 
@@ -24,14 +25,6 @@ std::vector<char *> arg_pointers(const std::vector<std::string> &argv) {
   for (const std::string &a : argv) out.push_back(const_cast<char *>(a.c_str()));
   out.push_back(nullptr);
   return out;
-}
-
-// The wait status of pid once it ended; -1 when it cannot be waited for.
-int wait_for(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return status;
 }
 
 struct Pipe {
@@ -145,7 +138,7 @@ RunResult run(const std::vector<std::string> &argv, const std::string *input, bo
     IgnorePipeSignal guard;
     exchange(in, out, err, input, &r);
   }
-  const int status = wait_for(pid);
+  const int status = wait_for_child(pid);
   r.signalled = status != -1 && WIFSIGNALED(status);
   r.status = status == -1 ? -1 : r.signalled ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
   return r;
@@ -162,42 +155,14 @@ RunResult run_capture(const std::vector<std::string> &argv, const std::string *i
 bool start_detached(const std::vector<std::string> &argv, const std::string &fallback_dir, std::string *why) {
   // Everything the children need is made before fork: after it, only
   // async-signal-safe calls (the caller may have threads).
-  const std::string fallback = join(fallback_dir, argv[0]);
+  const std::vector<std::string> places = program_places(argv[0].c_str(), {fallback_dir});
+  std::vector<const char *> paths;
+  for (const std::string &place : places) paths.push_back(place.c_str());
   std::vector<char *> args = arg_pointers(argv);
-  Pipe report;
-  if (!report.open()) {
-    *why = std::string("pipe: ") + std::strerror(errno);
-    return false;
-  }
   std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    *why = std::string("fork: ") + std::strerror(errno);
-    return false;
-  }
-  if (pid == 0) {
-    ::setsid();
-    if (::fork() != 0) ::_exit(0);  // the grandchild is init's to reap
-    const int null = ::open("/dev/null", O_RDWR);
-    for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
-    if (null > 2) ::close(null);
-    ::execvp(args[0], args.data());
-    if (errno == ENOENT) ::execv(fallback.c_str(), args.data());
-    const int error = errno;
-    (void)!::write(report.fd[1], &error, sizeof error);
-    ::_exit(127);
-  }
-  report.close_end(1);
-  wait_for(pid);
-  int error = 0;
-  ssize_t n;
-  while ((n = ::read(report.fd[0], &error, sizeof error)) < 0 && errno == EINTR) {
-  }
-  if (n == static_cast<ssize_t>(sizeof error)) {
-    *why = argv[0] + ": " + std::strerror(error);
-    return false;
-  }
-  return true;
+  const int error = kx7::start_detached(paths.data(), static_cast<int>(paths.size()), args.data());
+  if (error != 0) *why = argv[0] + ": " + std::strerror(error);
+  return error == 0;
 }
 
 }  // namespace kx7::inst

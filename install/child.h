@@ -22,9 +22,10 @@ RunResult run_program(const std::vector<std::string> &argv);
 // its standard input, and collects its output and error output.
 RunResult run_capture(const std::vector<std::string> &argv, const std::string *input = nullptr);
 
-// Starts argv[0] with argv in a session of its own, its standard streams on
-// /dev/null, and does not wait for it (no child is left to reap): it lives
-// on when the caller's terminal goes. PATH is searched, then fallback_dir.
+// Starts argv[0] with argv as a daemon (base/detached-start.h: its own
+// session, streams on /dev/null, in "/", no signal or descriptor of ours)
+// and does not wait for it: it lives on when the caller's terminal goes and
+// keeps no CD busy. PATH is searched, then fallback_dir.
 // False with *why when it could not be run.
 bool start_detached(const std::vector<std::string> &argv, const std::string &fallback_dir, std::string *why);
 

@@ -1,18 +1,8 @@
 #include "install-paths.h"
 
-#include <cstdlib>
-
 #include "layout.h"
 
 namespace kx7::inst {
-
-namespace {
-// An unset or empty variable means the platform's place.
-std::string env_or(const char *name, const char *fallback) {
-  const char *value = std::getenv(name);
-  return (value != nullptr && value[0] != '\0') ? value : fallback;
-}
-}  // namespace
 
 std::string join(std::string dir, const std::string &name) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
@@ -42,7 +32,6 @@ std::string data_path(const std::string &dir, const std::string &file) {
   return sub.empty() ? "" : join(sub, file);
 }
 
-std::string link_dir() { return env_or("KX7_LINK_DIR", DEFAULT_LINK_DIR); }
 std::string link_path(const std::string &name) { return join(link_dir(), name); }
 std::string lib_root() { return env_or("KX7_LIB_ROOT", "/"); }
 std::string under_lib_root(const std::string &relative) { return join(lib_root(), relative); }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "app/paths.h"  // link_dir(), env_or()
+
 namespace kx7::inst {
 
 // HOME, or "" when it is unset or empty (nothing can be installed then).
@@ -15,8 +17,7 @@ std::string data_dir();
 std::string data_path(const std::string &entry);
 std::string data_path(const std::string &dir, const std::string &file);
 
-std::string link_dir();                           // KX7_LINK_DIR or /usr/local/bin
-std::string link_path(const std::string &name);   // link_dir()/name
+std::string link_path(const std::string &name);   // kx7::link_dir()/name
 std::string lib_root();                           // KX7_LIB_ROOT or /
 std::string under_lib_root(const std::string &relative);
 // The line that starts the monitor at boot: "@reboot LINKDIR/kx7mon".

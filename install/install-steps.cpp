@@ -156,7 +156,7 @@ int install_binaries(InstallRun &run) { return result(binaries_installed(run)); 
 int install_libs(InstallRun &run) { return result(libs_installed(run)); }
 int copy_images(InstallRun &run) { return result(images_copied(run)); }
 int set_up_mon_startup(InstallRun &run) { return result(mon_startup_set(run)); }
-int set_up_logs(InstallRun &run) { return result(make_data_dir(run, LOGS_DIR)); }
+int set_up_logs(InstallRun &run) { return result(make_data_dir(run, LOGS_DIR_NAME)); }
 int set_up_config(InstallRun &run) { return result(config_made(run)); }
 int start_mon(InstallRun &run) { return result(mon_started(run)); }
 

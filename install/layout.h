@@ -5,9 +5,11 @@
 
 #include <array>
 
-namespace kx7::inst {
+// The data directory's name, its config file and logs directory and the
+// link directory are the programs' own: app/paths.h.
+#include "app/paths.h"
 
-constexpr const char *DATA_DIR_NAME = ".orvanekx7";
+namespace kx7::inst {
 
 // The programs behind the link names, in the order they are installed.
 constexpr std::array<const char *, 3> PROGRAM_NAMES = {"KX7App", "kx7mon", "kx7-console"};
@@ -29,9 +31,7 @@ constexpr const char *USER_GUIDE = "Windows/User_Guide/Mirvox_Manual.pdf";
 // Under the data directory.
 constexpr const char *BIN_DIR = "bin";
 constexpr const char *IMAGES_DIR = "images";
-constexpr const char *LOGS_DIR = "logs";
 constexpr const char *TMP_DIR = "tmp";
-constexpr const char *CONFIG_NAME = "config";
 constexpr const char *CONFIG_FIRST_LINE = "LAST_IM_TM= \n";
 constexpr const char *MANIFEST_NAME = "manifest";
 // The monitor holds an flock on this file while it runs.
@@ -41,7 +41,6 @@ constexpr const char *MONITOR_LOCK_NAME = "kx7mon.lock";
 // directory, relative to the root it is unpacked under.
 constexpr const char *LIB_MEMBER_DIR = "usr/local/lib/";
 constexpr const char *LIBRARY_PATH = "/usr/local/lib";
-constexpr const char *DEFAULT_LINK_DIR = "/usr/local/bin";
 constexpr const char *CRON_REBOOT = "@reboot ";
 
 }  // namespace kx7::inst

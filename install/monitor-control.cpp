@@ -1,11 +1,10 @@
 #include "monitor-control.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <time.h>
 #include <unistd.h>
 
+#include "base/clock.h"
 #include "child.h"
 #include "file-ops.h"
 #include "install-paths.h"
@@ -16,12 +15,6 @@ namespace kx7::inst {
 namespace {
 
 constexpr int LOCK_POLL_MS = 10;
-
-void sleep_ms(int ms) {
-  timespec left{ms / 1000, (ms % 1000) * 1000000L};
-  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
-}
 
 // True once no process holds the monitor's lock in this data directory
 // (or it has none); a killed monitor lets go of it as it ends.

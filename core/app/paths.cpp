@@ -11,12 +11,6 @@ namespace kx7 {
 
 namespace {
 
-// An unset or empty variable means "use the platform default".
-std::string env_or(const char *name, const char *fallback) {
-  const char *value = std::getenv(name);
-  return (value != nullptr && value[0] != '\0') ? value : fallback;
-}
-
 // dir + "/" + name with exactly one slash between them ("/" + "x" -> "/x").
 std::string join_one_slash(std::string dir, const char *name) {
   while (!dir.empty() && dir.back() == '/') dir.pop_back();
@@ -45,6 +39,11 @@ uint64_t stable_hash(const char *text) {
 }
 
 }  // namespace
+
+std::string env_or(const char *name, const char *fallback) {
+  const char *value = std::getenv(name);
+  return (value != nullptr && value[0] != '\0') ? value : fallback;
+}
 
 bool home_is_set() {
   const char *home = std::getenv("HOME");

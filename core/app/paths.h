@@ -18,6 +18,10 @@ std::string data_path(const char *entry);
 std::string data_path(const char *dir, const char *file);
 bool home_is_set();
 
+// The variable's value, or fallback when it is unset or empty (an empty one
+// means "use the platform default").
+std::string env_or(const char *name, const char *fallback);
+
 std::string mounts_path();                   // KX7_MOUNTS or /proc/mounts
 std::string serial_port_path(int port);      // KX7_SERIAL_DIR or /dev, + ttyS<port>
 // The command file on a mount point, joined with exactly one slash.

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "internal/kx7-internal.h"
-#include "internal/mount-table.h"
+#include "link/mount-table.h"
 #include "app/paths.h"
 #include "base/unique-fd.h"
 

@@ -11,7 +11,7 @@
 
 #include "unit/field-map.h"
 #include "internal/kx7-internal.h"
-#include "internal/mount-table.h"
+#include "link/mount-table.h"
 #include "app/paths.h"
 
 namespace kx7 {

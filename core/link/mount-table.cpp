@@ -1,4 +1,4 @@
-#include "internal/mount-table.h"
+#include "link/mount-table.h"
 
 #include <fstream>
 #include <sstream>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "internal/mount-table.h"
+#include "link/mount-table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string line(reinterpret_cast<const char *>(data), size);

@@ -88,7 +88,7 @@ for fd in (0, 1, 2):
         fds[fd] = os.readlink("/proc/self/fd/%%d" %% fd)
     except OSError:
         fds[fd] = None
-record = {"pid": os.getpid(), "sid": os.getsid(0), "args": sys.argv[1:], "fds": fds}
+record = {"pid": os.getpid(), "sid": os.getsid(0), "args": sys.argv[1:], "fds": fds, "cwd": os.getcwd()}
 with open(os.path.join(%(state)r, "kx7mon.starts"), "a") as f:
     f.write(json.dumps(record) + "\n")
 '''

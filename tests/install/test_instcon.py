@@ -68,6 +68,7 @@ class FirstInstall(unittest.TestCase):
             start = starts[0]
             self.assertNotEqual(start["sid"], os.getsid(0), "the monitor runs in a session of its own")
             self.assertEqual(set(start["fds"].values()), {"/dev/null"})
+            self.assertEqual(start["cwd"], "/", "the monitor keeps no directory (the CD's, say) busy")
             self.assertEqual(e.pkill_calls(), ["-9 kx7mon"])
             self.assertEqual(e.pwned(), [])
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "internal/mount-table.h"
+#include "link/mount-table.h"
 
 namespace kx7 {
 namespace {
@@ -21,6 +21,9 @@ TEST(MountTable, CandidatesAndMountPoints) {
       {"", false, ""},
       {"/dev/x /a\\04 ext4", true, "/a\\04"},  // truncated escape kept as text
       {"/dev/sdc1 /mnt/two\\012lines ext4 rw 0 0", true, "/mnt/two\nlines"},
+      {"/dev/kx7cd /tmp/a\\040b\\011c fuse ro 0 0", true, "/tmp/a b\tc"},
+      {"/dev/sr0 /mnt/back\\134slash iso9660 ro 0 0", true, "/mnt/back\\slash"},
+      {"server:/export /mnt/nfs nfs rw 0 0", false, ""},
       // Unusable mount points: the command file would land in the root or
       // the working directory, or its name would be cut at the NUL.
       {"/dev/w \\000 ext4 rw 0 0", false, ""},

@@ -2,7 +2,6 @@
 // archive, mount-table lines, the manifest, and the launcher's choices.
 #include <gtest/gtest.h>
 
-#include "cd-search.h"
 #include "launch-table.h"
 #include "lib-archive.h"
 #include "manifest.h"
@@ -22,22 +21,6 @@ TEST(LibArchive, OnlyFilesRightInTheLibraryDirectory) {
     EXPECT_TRUE(members.empty());
   }
   EXPECT_FALSE(check_lib_members("", &members, &why));
-}
-
-TEST(CdSearch, DeviceMountPoints) {
-  struct Case {
-    const char *line, *mount;
-  } cases[] = {
-      {"/dev/sr0 /media/cdrom iso9660 ro 0 0", "/media/cdrom"},
-      {"/dev/kx7cd /tmp/a\\040b\\011c fuse ro 0 0", "/tmp/a b\tc"},
-      {"/dev/sr0 /mnt/back\\134slash iso9660 ro 0 0", "/mnt/back\\slash"},
-      {"/dev/sr0 /mnt/cut\\04 iso9660 ro 0 0", "/mnt/cut\\04"},
-      {"server:/export /mnt/nfs nfs rw 0 0", ""},
-      {"proc /proc proc rw 0 0", ""},
-      {"/dev/sr0", ""},
-      {"/dev/sr0 relative iso9660 ro 0 0", ""},
-  };
-  for (const Case &c : cases) EXPECT_EQ(device_mount_point(c.line), c.mount) << c.line;
 }
 
 TEST(Manifest, ReadsBackWhatWasWrittenAndRefusesWayOut) {

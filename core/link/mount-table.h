@@ -1,4 +1,5 @@
-// Reading one line of a mount table.
+// Reading the mount table: the unit's volume and the installation CD are
+// both found through it.
 #pragma once
 
 #include <string>
