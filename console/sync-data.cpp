@@ -44,8 +44,8 @@ void log_copy_started(const unit_state &s) {
 // The caution question for a full copy of less than the whole drive.
 // True when the copy may start.
 bool confirm_partial_copy(const _kx7info *info) {
-  const int percent = setting_value(setting_id::copy_percent, info->config_buff);
-  if (setting_value(setting_id::image_copy_type, info->config_buff) != cfg::COPY_FULL || percent > 99) return true;
+  const int percent = partial_full_copy_percent(info->config_buff);
+  if (percent == 0) return true;
   printf("Caution! You are about to copy only %d%% of the drive. You should change the copy "
          "percent to 100%% to assure that data will be identical. Are you sure you want to "
          "rebuild the drive?[y/N]: ",

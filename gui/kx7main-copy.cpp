@@ -22,7 +22,6 @@ namespace kx7::gui {
 
 namespace {
 
-constexpr int WHOLE_DRIVE = 100;
 const QString UNIT_UNREACHABLE = QStringLiteral("Unable to access KX7 unit.");
 
 // The full copy's question: its buttons carry the copy's own words.
@@ -42,8 +41,7 @@ void KX7Main::SyncButton_clicked() {
   const unit_state s = decode_unit_state(&record_);
   const QByteArray source = product_name_.toLatin1();
   if (!s.copy_running) {
-    const int percent = setting_value(setting_id::copy_percent, record_.config_buff);
-    if (setting_value(setting_id::image_copy_type, record_.config_buff) == cfg::COPY_FULL && percent < WHOLE_DRIVE) {
+    if (const int percent = partial_full_copy_percent(record_.config_buff); percent != 0) {
       const Button answer =
           ask({QMessageBox::Warning, QStringLiteral("Copy Less that 100%"),
                QStringLiteral("Caution! You are about to copy only %1% of the drive. You should change the copy "

@@ -3,6 +3,7 @@
 #include "link/bytes.h"
 #include "unit/field-map.h"
 #include "unit/measures.h"
+#include "unit/settings.h"
 #include "unit/unit-state.h"
 
 namespace kx7 {
@@ -63,6 +64,13 @@ uint64_t get_sectors_done(const _kx7info *info) {
 
 uint64_t get_sectors_total(const _kx7info *info) {
   return info != nullptr ? get_le64(info->reply_header + reply::SECTORS_TOTAL) : 0;
+}
+
+int partial_full_copy_percent(const unsigned char *config) {
+  constexpr int WHOLE_DRIVE = 100;
+  if (setting_value(setting_id::image_copy_type, config) != cfg::COPY_FULL) return 0;
+  const int percent = setting_value(setting_id::copy_percent, config);
+  return percent < WHOLE_DRIVE ? percent : 0;
 }
 
 int read_copy_percent(_kx7info *info, bool *answered) {

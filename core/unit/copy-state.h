@@ -52,6 +52,10 @@ copy_time_left follow_copy_time_left(copy_baseline *base, uint64_t done, uint64_
 // Whole per cent done, computed in single precision, kept within 0..100;
 // 0 when total is 0.
 int get_copy_percent_done(uint64_t done, uint64_t total);
+// The share of the drive a full copy would copy when the configuration
+// last read sets it to less than the whole drive (the front ends ask before
+// such a copy starts); 0 for a block copy or the whole drive.
+int partial_full_copy_percent(const unsigned char *config);
 // Copy progress from the reply header of the last array buffer read.
 uint64_t get_sectors_done(const _kx7info *info);
 uint64_t get_sectors_total(const _kx7info *info);

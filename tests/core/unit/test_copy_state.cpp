@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "unit/copy-state.h"
+#include "unit/field-map.h"
 
 namespace kx7 {
 namespace {
@@ -35,6 +36,24 @@ TEST(FollowCopyTimeLeft, WaitsForProgressAndStartsOverForANewCopy) {
   EXPECT_EQ(follow_copy_time_left(&base, 15 * RATE, TOTAL, 210).remaining, 985);
   // A clock set back gives no rate rather than a negative one.
   EXPECT_TRUE(follow_copy_time_left(&base, 20 * RATE, TOTAL, 100).calculating);
+}
+
+// The caution before a copy: only a full copy of less than the whole drive
+// asks, and a stored 0 reads as the whole drive.
+TEST(PartialFullCopy, AsksOnlyForAFullCopyOfPartOfTheDrive) {
+  struct Case {
+    unsigned char type, stored_percent;
+    int expected;
+  } cases[] = {
+      {0, 50, 50}, {0, 1, 1}, {0, 99, 99}, {0, 100, 0}, {0, 0, 0}, {1, 50, 0}, {1, 100, 0},
+  };
+  for (const Case &c : cases) {
+    unsigned char config[DATA_SIZE] = {};
+    config[cfg::COPY_TYPE] = c.type;
+    config[cfg::COPY_PERCENT] = c.stored_percent;
+    EXPECT_EQ(partial_full_copy_percent(config), c.expected)
+        << "type " << int{c.type} << ", stored " << int{c.stored_percent};
+  }
 }
 
 }  // namespace
