@@ -10,8 +10,7 @@
 #include "sync-data.h"
 #include "unit-status.h"
 #include "unit/copy-state.h"
-#include "unit/field-map.h"
-#include "unit/settings.h"
+#include "unit/settings-write.h"
 
 namespace kx7::console {
 
@@ -36,8 +35,9 @@ int status_of(int result) { return result == 0 ? 0 : EXIT_FAILED; }
 
 // Image copy type, or -1 when the configuration cannot be read.
 int image_copy_type(_kx7info *info) {
-  if (read_buffers(info, BUFF_CONFIG) != 0) return -1;
-  return setting_value(setting_id::image_copy_type, info->config_buff);
+  unit_settings held;
+  if (read_settings(info, &held) != 0) return -1;
+  return held[setting_id::image_copy_type];
 }
 
 // With -v, the copy screen: its own "Started Mirror Copy" entry, as from
@@ -84,7 +84,7 @@ int pause_command(_kx7info *info, bool verbose) {
     if (verbose) std::fputs(UNREADABLE, stdout);
     return EXIT_FAILED;
   }
-  if (type != cfg::COPY_FULL) {
+  if (type != IMAGE_COPY_FULL) {
     log_action("--pause", "Mirror Copy not paused: a block copy cannot be paused");
     std::fputs("\n", stdout);
     return 0;

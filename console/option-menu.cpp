@@ -5,6 +5,8 @@
 
 #include "unit/copy-state.h"
 #include "unit/custom-strings.h"
+#include "unit/setting-words.h"
+#include "unit/settings-write.h"
 #include "kb.h"
 #include "menu-frame.h"
 #include "sync-data.h"
@@ -14,23 +16,28 @@ namespace kx7::console {
 
 namespace {
 
+constexpr const char *AUDIT_SOURCE = "Console Option Menus";
+
 void report_read_failure() {
   fputs("Error reading current configuration\n", stdout);
   wait_for_enter();
 }
 
-// Writes the changed configuration back; false (and a message) when the
-// unit did not take it.
-bool write_config(_kx7info *info) {
-  if (command_sent(write_buffers(info, BUFF_CONFIG))) return true;
+// Writes the value; false (and a message) when the unit does not hold it
+// afterwards.
+bool write_setting(_kx7info *info, setting_id id, int value) {
+  setting_changes change;
+  change.add(id, value);
+  if (write_settings(info, change, AUDIT_SOURCE).ok()) return true;
   fputs("\n    Error writting configuration.\n", stdout);
   return false;
 }
 
-int ask_choice(_kx7info *info, const ChoiceMenu &menu, const setting &what) {
-  const int low = what.low + menu.first_line;
-  const int high = what.high + menu.first_line;
-  const int def = setting_value(what, info->config_buff) + menu.first_line;
+// The choice's place in the list.
+int ask_choice(const ChoiceMenu &menu, const setting &what, int current) {
+  const int low = menu.first_line;
+  const int high = static_cast<int>(what.choices.size()) - 1 + menu.first_line;
+  const int def = choice_position(what, current) + menu.first_line;
   for (;;) {
     show_header();
     fputs(menu.title.c_str(), stdout);
@@ -63,14 +70,13 @@ void print_number_set(const _kx7info *info, const NumberMenu &menu, const settin
     printf("\n    %s set to %d.\n", menu.name, value);
 }
 
-int ask_number(_kx7info *info, const NumberMenu &menu, const setting &what) {
-  const int current = setting_value(what, info->config_buff);
+int ask_number(const _kx7info *info, const NumberMenu &menu, const setting &what, int current) {
   for (;;) {
     show_header();
     fputs(menu.title, stdout);
     print_current(info, what, current);
     const int value = get_number(current);
-    if (setting_in_range(what, value)) return value;
+    if (setting_offers(what, value)) return value;
   }
 }
 
@@ -79,27 +85,27 @@ bool is_yes(int c) { return c == 'y' || c == 'Y'; }
 }  // namespace
 
 void run_choice_menu(_kx7info *info, const ChoiceMenu &menu) {
-  if (read_buffers(info, BUFF_CONFIG) != 0) {
+  unit_settings held;
+  if (read_settings(info, &held) != 0) {
     report_read_failure();
     return;
   }
   const setting &what = setting_of(menu.id);
-  const int choice = ask_choice(info, menu, what);
-  store_setting(what, info->config_buff, choice);
-  if (write_config(info))
-    printf("%s%s%s", menu.confirm_prefix.c_str(), setting_text(what, choice).c_str(), menu.confirm_suffix);
+  const setting_choice &chosen = what.choices[static_cast<size_t>(ask_choice(menu, what, held[menu.id]))];
+  if (write_setting(info, menu.id, chosen.code))
+    printf("%s%s%s", menu.confirm_prefix.c_str(), chosen.text, menu.confirm_suffix);
   wait_for_enter();
 }
 
 void run_number_menu(_kx7info *info, const NumberMenu &menu) {
-  if (read_buffers(info, BUFF_CONFIG) != 0 || read_buffers(info, BUFF_ARRAY) != 0) {
+  unit_settings held;
+  if (read_settings(info, &held) != 0 || read_buffers(info, BUFF_ARRAY) != 0) {
     report_read_failure();
     return;
   }
   const setting &what = setting_of(menu.id);
-  const int value = ask_number(info, menu, what);
-  store_setting(what, info->config_buff, value);
-  if (write_config(info)) print_number_set(info, menu, what, value);
+  const int value = ask_number(info, menu, what, held[menu.id]);
+  if (write_setting(info, menu.id, value)) print_number_set(info, menu, what, value);
   wait_for_enter();
 }
 

@@ -1,6 +1,8 @@
 // The families of option screens: pick one of a list, enter a number, or
-// restore a group of factory settings. Each setting change is a
-// read-modify-write of the whole configuration buffer.
+// restore a group of factory settings. A screen shows the settings as one
+// read found them; the value chosen is written by the core's write rule,
+// which reads the unit again first, so a change made meanwhile elsewhere is
+// kept.
 #pragma once
 
 #include <span>
@@ -12,7 +14,7 @@
 namespace kx7::console {
 
 // A choice menu shows the setting's choices as numbered lines; the number
-// typed is the choice's index plus the number of the first line.
+// typed is the choice's place plus the number of the first line.
 struct ChoiceMenu {
   std::string title;                   // whole line, with its line end
   std::span<const char *const> lines;  // the choice lines as printed

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "app/app-log.h"
+#include "unit/setting-words.h"
 
 namespace kx7::console {
 
@@ -28,95 +28,94 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-// What a value of this setting may be, for a refusal.
-std::string accepted_values(const setting &s) {
-  if (s.choices.empty())
-    return "a whole number from " + std::to_string(s.low) + " to " + std::to_string(s.high);
-  std::string names;
-  for (const char *name : s.choices) names += (names.empty() ? "" : ", ") + quoted(name);
-  return "one of " + names + " (or its number, " + std::to_string(s.low) + " to " + std::to_string(s.high) + ")";
+std::string not_a_value(const setting &s, std::string_view text) {
+  const std::string accepted =
+      s.choices.empty() ? "a whole number from " + setting_words(s) : "one of " + setting_words(s);
+  return quoted(text) + " is not a value of " + s.key + ": give " + accepted + ".";
 }
 
 const setting &expect_setting(std::string_view key) {
-  const setting *s = find_setting(key);
+  const setting *s = find_setting(key.data(), key.size());
   if (s == nullptr) refuse("Unknown setting " + quoted(key) + "; the settings are " + setting_keys() + ".");
   return *s;
 }
 
-// A choice as its name, a number (or a stored byte no choice stands for) as a number.
-nlohmann::ordered_json json_value(const setting &s, int value) {
-  if (!s.choices.empty() && setting_in_range(s, value)) return setting_text(s, value);
-  return value;
+bool all_digits(const std::string &word) {
+  return !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
 }
 
-std::string plain_text(const unsigned char *config, const setting *one) {
-  if (one != nullptr) return setting_text(*one, setting_value(*one, config)) + "\n";
+// The form --set takes, as a JSON number when it is one.
+nlohmann::ordered_json json_value(const setting &s, int value) {
+  const std::string word = setting_word(s, value);
+  if (all_digits(word)) return std::stoi(word);
+  return word;
+}
+
+std::string plain_text(const unit_settings &held, const setting *one) {
+  if (one != nullptr) return setting_word(*one, held[one->id]) + "\n";
   std::string out;
-  for (const setting &s : settings_table()) out += std::string(s.key) + "=" + setting_text(s, setting_value(s, config)) + "\n";
+  for (const setting &s : settings_table()) out += std::string(s.key) + "=" + setting_word(s, held[s.id]) + "\n";
   return out;
 }
 
-std::string json_text(const unsigned char *config, const setting *one) {
+std::string json_text(const unit_settings &held, const setting *one) {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
   for (const setting &s : settings_table())
-    if (one == nullptr || one == &s) j[s.key] = json_value(s, setting_value(s, config));
+    if (one == nullptr || one == &s)
+      j[s.key] = {{"value", json_value(s, held[s.id])}, {"text", setting_text(s, held[s.id])}};
   return j.dump() + "\n";
 }
 
-// "baud_rate=9600, copy_percent=50"
-std::string described(const setting_changes &changes) {
-  std::string out;
-  for (const setting &s : settings_table()) {
-    const std::optional<int> &v = changes.values[static_cast<size_t>(s.id)];
-    if (v) out += (out.empty() ? "" : ", ") + std::string(s.key) + "=" + setting_text(s, *v);
-  }
-  return out;
-}
-
-void store_changes(unsigned char *config, const setting_changes &changes) {
-  for (const setting &s : settings_table())
-    if (const std::optional<int> &v = changes.values[static_cast<size_t>(s.id)]) store_setting(s, config, *v);
-}
-
-// After a write the unit never answered: it counts only when the unit now
-// holds every value.
-bool unit_holds(_kx7info *info, const setting_changes &changes) {
-  if (read_buffers(info, BUFF_CONFIG) != 0) return false;
-  for (const setting &s : settings_table()) {
-    const std::optional<int> &v = changes.values[static_cast<size_t>(s.id)];
-    if (v && setting_value(s, info->config_buff) != *v) return false;
-  }
-  return true;
-}
-
-void audit(const setting_changes &changes, const char *outcome) {
-  const std::string text = "Settings " + described(changes) + ": " + outcome;
-  write_kx7_app_log(AUDIT_SOURCE, text.c_str());
-}
-
-// One usage line per setting: its key, then its choices or its range,
-// wrapped under the values.
+// One usage line per setting: its key, then its values, wrapped under the
+// values.
 void print_setting_usage(const setting &s, FILE *out) {
   constexpr size_t WIDTH = 78;
   constexpr const char *INDENT = "                             ";  // under the values
   std::string line = std::string("      ") + s.key;
   line.resize(std::strlen(INDENT), ' ');
-  if (s.choices.empty()) {
-    line += std::to_string(s.low) + " to " + std::to_string(s.high);
-  } else {
-    bool first = true;
-    for (const char *name : s.choices) {
-      const std::string item = std::string(first ? "" : ", ") + name;
-      if (line.size() + item.size() > WIDTH) {
-        std::fprintf(out, "%s,\n", line.c_str());
-        line = INDENT + std::string(name);
-      } else {
-        line += item;
-      }
-      first = false;
+  const std::string values = setting_words(s);
+  size_t from = 0;
+  while (from < values.size()) {
+    size_t to = values.find(", ", from);
+    to = to == std::string::npos ? values.size() : to + 2;
+    const std::string item = values.substr(from, to - from);
+    if (line.size() + item.size() > WIDTH) {
+      std::fprintf(out, "%s\n", line.c_str());
+      line = INDENT;
     }
+    line += item;
+    from = to;
   }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
   std::fprintf(out, "%s\n", line.c_str());
+}
+
+int report_refusal(const setting_changes &changes, const settings_write &w) {
+  const setting &s = setting_of(w.not_offered);
+  std::fprintf(stderr, "%s\n", not_a_value(s, setting_word(s, *changes[s.id])).c_str());
+  return SETTINGS_EXIT_REFUSED;
+}
+
+int report_failure(const setting_changes &changes, const settings_write &w) {
+  switch (w.outcome) {
+    case settings_outcome::unreadable: std::fputs(UNREAD, stderr); break;
+    case settings_outcome::refused: std::fputs("Settings not written: the unit refused the write.\n", stderr); break;
+    case settings_outcome::unanswered:
+      std::fputs("Settings not written: the unit did not answer the write.\n", stderr);
+      break;
+    case settings_outcome::not_kept:
+      std::fprintf(stderr, "Settings not kept: after the write the unit holds %s.\n",
+                   describe_held(changes, w.held).c_str());
+      break;
+    case settings_outcome::unconfirmed:
+      std::fputs("Settings written, but not confirmed: the unit's configuration could not be read again.\n",
+                 stderr);
+      break;
+    case settings_outcome::not_offered: return report_refusal(changes, w);
+    case settings_outcome::written:
+    case settings_outcome::unchanged: return 0;
+  }
+  return EXIT_FAILED;
 }
 
 }  // namespace
@@ -124,19 +123,19 @@ void print_setting_usage(const setting &s, FILE *out) {
 void print_fleet_usage(FILE *out) {
   std::fputs("    --check\t One line for a monitoring system: KX7 OK, WARNING, CRITICAL\n", out);
   std::fputs("\t\t or UNKNOWN, then performance data (status 0, 1, 2 or 3).\n", out);
-  std::fputs("    --get NAME\t Print one setting's value; NAME all prints every setting as\n", out);
-  std::fputs("\t\t NAME=VALUE lines, or with --json as one JSON object.\n", out);
-  std::fputs("    --set NAME=VALUE Change a setting; repeat it for more, all in one write\n", out);
-  std::fputs("\t\t (status 0 written, 2 unknown name or value out of range,\n", out);
-  std::fputs("\t\t 255 not written). A value is a choice's name or number.\n", out);
-  std::fputs("    The settings (NAME, then its choices or range):\n", out);
+  std::fputs("    --get NAME\t Print one setting's value as --set takes it; NAME all prints\n", out);
+  std::fputs("\t\t every setting as NAME=VALUE lines, or with --json as one\n", out);
+  std::fputs("\t\t JSON object giving each value and the text the menus show.\n", out);
+  std::fputs("    --set NAME=VALUE Change a setting; repeat it for other settings, all in\n", out);
+  std::fputs("\t\t one write (status 0 the unit holds every value, 2 unknown\n", out);
+  std::fputs("\t\t name, value not taken or a setting given twice, 255 not\n", out);
+  std::fputs("\t\t written or not kept). A choice is given by its word, in any\n", out);
+  std::fputs("\t\t case; a number in the setting's unit; a time in seconds or\n", out);
+  std::fputs("\t\t with its unit (90s, 1m). A value the unit holds outside the\n", out);
+  std::fputs("\t\t list prints as itself or as stored:N, and is taken back only\n", out);
+  std::fputs("\t\t while the unit holds it.\n", out);
+  std::fputs("    The settings (NAME, then its values):\n", out);
   for (const setting &s : settings_table()) print_setting_usage(s, out);
-}
-
-bool setting_changes::any() const {
-  for (const std::optional<int> &v : values)
-    if (v) return true;
-  return false;
 }
 
 std::string setting_keys() {
@@ -156,47 +155,32 @@ void expect_setting_change(const char *arg, setting_changes *changes) {
   if (equals == std::string_view::npos) refuse("The --set option takes NAME=VALUE, not " + quoted(text) + ".");
   const setting &s = expect_setting(text.substr(0, equals));
   const std::string_view value = text.substr(equals + 1);
-  const std::optional<int> parsed = parse_setting_value(s, value);
-  if (!parsed) refuse(quoted(value) + " is not a value of " + s.key + ": give " + accepted_values(s) + ".");
-  changes->values[static_cast<size_t>(s.id)] = parsed;
+  const std::optional<int> parsed = parse_setting_word(s, value);
+  if (!parsed) refuse(not_a_value(s, value));
+  if (!changes->add(s.id, *parsed))
+    refuse("The setting " + std::string(s.key) + " is given twice; give each setting once.");
 }
 
 int get_command(_kx7info *info, const char *name, bool json) {
-  if (read_buffers(info, BUFF_CONFIG) != 0) {
+  unit_settings held;
+  if (read_settings(info, &held) != 0) {
     std::fputs(UNREAD, stderr);
     return EXIT_FAILED;
   }
   const setting *one = find_setting(name);  // none for "all"
-  const std::string out = json ? json_text(info->config_buff, one) : plain_text(info->config_buff, one);
+  const std::string out = json ? json_text(held, one) : plain_text(held, one);
   std::fputs(out.c_str(), stdout);
   std::fflush(stdout);
   return 0;
 }
 
 int set_command(_kx7info *info, const setting_changes &changes, bool verbose) {
-  if (read_buffers(info, BUFF_CONFIG) != 0) {
-    std::fputs(UNREAD, stderr);
-    audit(changes, "not written, the configuration could not be read");
-    return EXIT_FAILED;
-  }
-  unsigned char before[DATA_SIZE];
-  std::memcpy(before, info->config_buff, sizeof before);
-  store_changes(info->config_buff, changes);
-  // Nothing to change: the unit is not written at all.
-  if (std::memcmp(before, info->config_buff, sizeof before) == 0) {
-    if (verbose) std::printf("Settings already so: %s\n", described(changes).c_str());
-    return 0;
-  }
-  const int result = write_buffers(info, BUFF_CONFIG);
-  if (result == 0 || (result == KX7_BUSY && unit_holds(info, changes))) {
-    audit(changes, "written");
-    if (verbose) std::printf("Settings written: %s\n", described(changes).c_str());
-    return 0;
-  }
-  const char *why = result == KX7_BUSY ? "the unit did not answer the write" : "the unit refused the write";
-  audit(changes, (std::string("not written, ") + why).c_str());
-  std::fprintf(stderr, "Settings not written: %s.\n", why);
-  return EXIT_FAILED;
+  const settings_write w = write_settings(info, changes, AUDIT_SOURCE);
+  if (!w.ok()) return report_failure(changes, w);
+  if (verbose)
+    std::printf("Settings %s: %s\n", w.outcome == settings_outcome::unchanged ? "already so" : "written",
+                describe_changes(changes).c_str());
+  return 0;
 }
 
 }  // namespace kx7::console

@@ -20,6 +20,7 @@
 #include "images.h"
 #include "kx7main.h"
 #include "raid-unit-tab.h"
+#include "save-flow.h"
 #include "startup-tab.h"
 #include "status-page.h"
 
@@ -132,6 +133,8 @@ void KX7Main::buildStack(QWidget *area) {
   settings_tabs_[0] = startup_tab_;
   settings_tabs_[1] = buzzer_tab_;
   settings_tabs_[2] = raid_unit_tab_;
+  save_flow_ = new SaveFlow(*this, {startup_tab_, buzzer_tab_, raid_unit_tab_},
+                            [this](bool modified) { showConfigModified(modified); }, this);
   auto *page0 = named(new QWidget(MainWidgetStack), "WStackPage");
   MainTabs = named(new QTabWidget(page0), "MainTabs");
   MainTabs->addTab(status_->arrayTab(), QStringLiteral("Array"));
@@ -232,10 +235,7 @@ void KX7Main::connectSignals() {
   connect(status_, &StatusPage::channelChosen, this, &KX7Main::displayChannelProperties);
   connect(email_page_, &EmailPage::testEmailWanted, this, &KX7Main::sendTestEmail);
   connect(MainTabs, &QTabWidget::currentChanged, this, &KX7Main::MainTabs_currentChanged);
-  for (SettingsTab *tab : settings_tabs_) {
-    connect(tab, &SettingsTab::changed, this, &KX7Main::configOptionChanged);
-    connect(tab, &SettingsTab::reset, this, &KX7Main::followSettingsEdits);
-  }
+  for (SettingsTab *tab : settings_tabs_) connect(tab, &SettingsTab::changed, this, &KX7Main::configOptionChanged);
   connect(startup_tab_, &StartupTab::copyTypeShown, raid_unit_tab_, &RaidUnitTab::setPercentCopyRow);
 
   connect(&copy_timer_, &QTimer::timeout, this, &KX7Main::updateImageBackup);

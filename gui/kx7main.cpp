@@ -26,7 +26,7 @@
 #include "images.h"
 #include "status-page.h"
 #include "unit/custom-strings.h"
-#include "unit/settings.h"
+#include "unit/settings-write.h"
 #include "unit/unit-state.h"
 
 namespace kx7::gui {
@@ -108,15 +108,13 @@ void KX7Main::startUnit() {
   product_name_ = QString::fromLatin1(get_product_type(&record_));
   write_kx7_app_log(product_name_.toLatin1().constData(), "Application Started");
   debug_mode_ = checkDebugMode();
-  // Outside debug mode every start copies the whole drive again; a failed
-  // read must not write a stale buffer over all of the unit's settings.
-  constexpr int WHOLE_DRIVE = 100;
-  if (!debug_mode_ && read_buffers(&record_, BUFF_CONFIG) == 0) {
-    fresh_config_ = setting_value(setting_id::copy_percent, record_.config_buff) == WHOLE_DRIVE;
-    if (!fresh_config_) {
-      store_setting(setting_of(setting_id::copy_percent), record_.config_buff, WHOLE_DRIVE);
-      write_buffers(&record_, BUFF_CONFIG);
-    }
+  // Outside debug mode every start copies the whole drive again, by the
+  // write rule every settings change follows; the configuration it read
+  // last serves the first view.
+  if (!debug_mode_) {
+    setting_changes whole_drive;
+    whole_drive.add(setting_id::copy_percent, WHOLE_DRIVE_PERCENT);
+    fresh_config_ = write_settings(&record_, whole_drive, "KX7App Start-up").ok();
   }
   fresh_array_ = read_buffers(&record_, BUFF_ARRAY) == 0;
 }

@@ -37,6 +37,7 @@ class CopyPage;
 class EmailPage;
 class FirmwarePage;
 class RaidUnitTab;
+class SaveFlow;
 class SettingsTab;
 class StartupTab;
 class StatusPage;
@@ -276,12 +277,9 @@ class KX7Main : public QMainWindow, public PageHost {
   // tick), then kept or refused by the core's rules.
   int waitForDownload(ftp_download *download, const std::function<void()> &tick = {});
 
-  // Settings tabs (kx7main-settings.cpp).
-  // The Save button follows whether any tab holds a change.
-  void followSettingsEdits();
-  // Save's write, and after a write the unit never answered, whether it
-  // shows the changes all the same.
-  bool writeSettings();
+  // Settings tabs (kx7main-settings.cpp): whether they hold a change to
+  // save, in the flag and the Save button.
+  void showConfigModified(bool modified);
 
   Dialogs *dialogs_;
   std::function<void()> unit_found_;
@@ -318,6 +316,7 @@ class KX7Main : public QMainWindow, public PageHost {
   BuzzerTab *buzzer_tab_ = nullptr;
   RaidUnitTab *raid_unit_tab_ = nullptr;
   SettingsTab *settings_tabs_[3] = {};
+  SaveFlow *save_flow_ = nullptr;
   CopyPage *copy_page_ = nullptr;
   EmailPage *email_page_ = nullptr;
   FirmwarePage *firmware_page_ = nullptr;

@@ -32,13 +32,13 @@ RaidUnitTab::RaidUnitTab(PageHost &host)
 
 void RaidUnitTab::setPercentCopyRow(int copy_type) {
   copy_type_ = copy_type;
-  const bool full = copy_type == cfg::COPY_FULL;
+  const bool full = copy_type == IMAGE_COPY_FULL;
   set_text_colour(textLabelPercentCopyHeader, QPalette::WindowText, full ? NAVY : QColor(Qt::lightGray));
   set_text_colour(spinBoxPercentCopy, QPalette::Text, full ? QColor(Qt::black) : QColor(Qt::lightGray));
   spinBoxPercentCopy->setEnabled(full && host_.debugMode() && holdsUnitValues());
 }
 
-void RaidUnitTab::configShown(const unsigned char *) {
+void RaidUnitTab::valuesShown(const unit_settings &) {
   setPercentCopyRow(copy_type_);
   if (percent() != sized_percent_) showTotalCopySize();
 }

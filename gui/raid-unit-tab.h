@@ -4,7 +4,6 @@
 #pragma once
 
 #include "settings-tab.h"
-#include "unit/field-map.h"
 
 class QLabel;
 
@@ -34,14 +33,14 @@ class RaidUnitTab : public SettingsTab {
   void RestoreRaidUnitDefaultsButton_clicked() { restoreDefaults(); }
 
  protected:
-  void configShown(const unsigned char *config) override;
+  void valuesShown(const unit_settings &values) override;
 
  private:
   // "Total Copy Size:" for the percentage shown; kept when the array
   // buffer cannot be read.
   void showTotalCopySize();
 
-  int copy_type_ = cfg::COPY_FULL;
+  int copy_type_ = IMAGE_COPY_FULL;
   int sized_percent_ = -1;  // the percentage the total was last worked out for
 };
 

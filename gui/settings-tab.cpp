@@ -38,7 +38,7 @@ SettingsTab::SettingsTab(PageHost &host, const char *name, const QString &header
 QComboBox *SettingsTab::addChoice(const SettingRow &row, bool signals_change) {
   const setting &s = setting_of(row.id);
   auto *box = field_row(this, new QComboBox(this), row.name, QString::fromLatin1(row.caption), row.y);
-  for (const char *choice : s.choices) box->addItem(QString::fromLatin1(choice));
+  for (const setting_choice &choice : s.choices) box->addItem(QString::fromLatin1(choice.text));
   box->setEnabled(false);
   fields_.push_back({&s, box, nullptr});
   if (signals_change) connect(box, &QComboBox::activated, this, &SettingsTab::userChanged);
@@ -59,26 +59,28 @@ QSpinBox *SettingsTab::addNumber(const SettingRow &row, bool signals_change) {
 // A stored number the range does not hold is shown as it is, as the value
 // one below the range: the user can step to the range, or back to it, and
 // it is never written unless changed.
-void SettingsTab::showField(Field &f, const unsigned char *config) {
+void SettingsTab::showField(Field &f, int value) {
   const QSignalBlocker quiet(f.choice != nullptr ? static_cast<QWidget *>(f.choice) : f.number);
-  f.stored = setting_value(*f.s, config);
-  const bool in_range = setting_in_range(*f.s, f.stored);
+  f.stored = value;
+  const bool in_range = setting_offers(*f.s, f.stored);
   if (f.choice != nullptr) {
-    // A stored value the list does not offer shows no item.
-    f.choice->setCurrentIndex(in_range ? f.stored : -1);
+    // A stored value the list does not offer shows no item, except the
+    // time off, which shows its whole minutes.
+    const int place = choice_position(*f.s, f.stored);
+    f.choice->setCurrentIndex(place < f.choice->count() ? place : -1);
   } else {
     f.number->setSpecialValueText(in_range ? QString() : QString::number(f.stored));
     f.number->setRange(in_range ? f.s->low : f.s->low - 1, f.s->high);
     f.number->setValue(in_range ? f.stored : f.s->low - 1);
   }
   f.choice != nullptr ? f.choice->setEnabled(true) : f.number->setEnabled(true);
-  f.loaded = widgetValue(f);
+  f.loaded = widgetState(f);
 }
 
-void SettingsTab::showConfig(const unsigned char *config) {
+void SettingsTab::showValues(const unit_settings &values) {
   holds_ = true;
-  for (Field &f : fields_) showField(f, config);
-  configShown(config);
+  for (Field &f : fields_) showField(f, values[f.s->id]);
+  valuesShown(values);
 }
 
 void SettingsTab::forget() {
@@ -95,11 +97,16 @@ void SettingsTab::forget() {
   }
 }
 
-int SettingsTab::widgetValue(const Field &f) { return f.choice != nullptr ? f.choice->currentIndex() : f.number->value(); }
+int SettingsTab::widgetState(const Field &f) { return f.choice != nullptr ? f.choice->currentIndex() : f.number->value(); }
+
+int SettingsTab::widgetValue(const Field &f) {
+  const int state = widgetState(f);
+  if (f.choice == nullptr) return state;
+  return state >= 0 ? f.s->choices[static_cast<size_t>(state)].code : f.stored;
+}
 
 bool SettingsTab::writable(const Field &f) {
-  const int value = widgetValue(f);
-  return value != f.loaded && setting_in_range(*f.s, value);
+  return widgetState(f) != f.loaded && setting_offers(*f.s, widgetValue(f));
 }
 
 bool SettingsTab::edited() const {
@@ -109,17 +116,10 @@ bool SettingsTab::edited() const {
   return false;
 }
 
-void SettingsTab::applyEdits(unsigned char *config) const {
+void SettingsTab::giveEdits(setting_changes *changes) const {
   if (!holds_) return;
   for (const Field &f : fields_)
-    if (writable(f)) store_setting(*f.s, config, widgetValue(f));
-}
-
-bool SettingsTab::showsEdits(const unsigned char *config) const {
-  if (!holds_) return true;
-  for (const Field &f : fields_)
-    if (writable(f) && setting_value(*f.s, config) != widgetValue(f)) return false;
-  return true;
+    if (writable(f)) changes->add(f.s->id, widgetValue(f));
 }
 
 int SettingsTab::valueOf(setting_id id) const {
@@ -136,11 +136,12 @@ void SettingsTab::userChanged() {
 }
 
 int SettingsTab::readAndShow() {
-  if (read_buffers(host_.record(), BUFF_CONFIG) != 0) {
+  unit_settings values;
+  if (read_settings(host_.record(), &values) != 0) {
     forget();
     return -1;
   }
-  showConfig(host_.record()->config_buff);
+  showValues(values);
   return 0;
 }
 

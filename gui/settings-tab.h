@@ -1,8 +1,8 @@
 // What the Startup, Buzzer and Raid Unit tabs share: fields built from the
-// settings table (choice names, ranges, codings), filled from the unit's
-// configuration buffer, and Save's rule: only a tab that holds the unit's
-// values can be saved, and only the fields the user changed since they
-// were loaded are written.
+// settings table (choices and ranges), filled from the unit's settings as
+// values, and what a tab gives Save (save-flow.h): only a tab that holds the
+// unit's values gives anything, and only the fields the user changed since
+// they were shown.
 #pragma once
 
 #include <QString>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "page-host.h"
-#include "unit/settings.h"
+#include "unit/settings-write.h"
 
 class QComboBox;
 class QPushButton;
@@ -44,19 +44,17 @@ class SettingsTab : public QWidget {
   Q_OBJECT
 
  public:
-  // Fills the fields from a configuration buffer: the tab then holds the
+  // Fills the fields from the unit's settings: the tab then holds the
   // unit's values, none of them changed.
-  void showConfig(const unsigned char *config);
+  void showValues(const unit_settings &values);
   // The tab's values are no longer the unit's (a read failed): the fields
   // go blank and disabled, and nothing of the tab can be saved.
   void forget();
   bool holdsUnitValues() const { return holds_; }
   // Whether any field differs from what was loaded.
   bool edited() const;
-  // Stores the changed fields into config; nothing else of it changes.
-  void applyEdits(unsigned char *config) const;
-  // Whether config holds every changed field as the tab shows it.
-  bool showsEdits(const unsigned char *config) const;
+  // Adds the value of each changed field to changes.
+  void giveEdits(setting_changes *changes) const;
 
  signals:
   // The user changed a value.
@@ -72,16 +70,17 @@ class SettingsTab : public QWidget {
   // the caller connects the field itself.
   QComboBox *addChoice(const SettingRow &row, bool signals_change = true);
   QSpinBox *addNumber(const SettingRow &row, bool signals_change = true);
-  // The value a field stands for: a choice's index (-1 for none), a
-  // number, or a stored number out of the field's range, shown as it is.
+  // The value a field stands for: the choice made, a number, or the
+  // value stored when the field shows none of its own (-1 for a setting
+  // the tab has no field for).
   int valueOf(setting_id id) const;
-  // Reads the configuration and shows it; 0, or -1 when the read failed
-  // (the tab then forgets its values).
+  // Reads the unit's settings and shows them; 0, or -1 when the read
+  // failed (the tab then forgets its values).
   int readAndShow();
   // The Restore Defaults button: the question, the reset and the refill.
   void restoreDefaults();
-  // After the fields show a configuration.
-  virtual void configShown(const unsigned char *) {}
+  // After the fields show the unit's settings.
+  virtual void valuesShown(const unit_settings &) {}
   // A change the user made: said only while the tab holds the unit's values.
   void userChanged();
 
@@ -93,13 +92,15 @@ class SettingsTab : public QWidget {
     const setting *s = nullptr;
     QComboBox *choice = nullptr;
     QSpinBox *number = nullptr;
-    int loaded = -1;  // the widget's value when the configuration was shown
-    int stored = 0;   // the setting's value in that configuration
+    int loaded = -1;  // the widget's state (a choice's place, a number) when shown
+    int stored = 0;   // the setting's value then
   };
+  static int widgetState(const Field &f);
+  // The value the widget's state stands for.
   static int widgetValue(const Field &f);
   // A changed field that can be written: a choice made, a number in range.
   static bool writable(const Field &f);
-  void showField(Field &f, const unsigned char *config);
+  static void showField(Field &f, int value);
 
   RestoreGroup restore_;
   std::vector<Field> fields_;

@@ -21,13 +21,11 @@ StartupTab::StartupTab(PageHost &host)
   connect(RestoreStartupDefaultsButton, &QPushButton::clicked, this, &StartupTab::RestoreStartupDefaultsButton_clicked);
 }
 
-void StartupTab::comboBoxImageCopyType_activated(int index) {
+void StartupTab::comboBoxImageCopyType_activated(int) {
   userChanged();
-  emit copyTypeShown(index);
+  emit copyTypeShown(valueOf(setting_id::image_copy_type));
 }
 
-void StartupTab::configShown(const unsigned char *config) {
-  emit copyTypeShown(setting_value(setting_id::image_copy_type, config));
-}
+void StartupTab::valuesShown(const unit_settings &values) { emit copyTypeShown(values[setting_id::image_copy_type]); }
 
 }  // namespace kx7::gui

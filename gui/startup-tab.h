@@ -22,7 +22,7 @@ class StartupTab : public SettingsTab {
   QPushButton *RestoreStartupDefaultsButton = nullptr;
 
  signals:
-  // The image copy type shown, loaded or chosen (cfg::COPY_FULL or COPY_BLOCK).
+  // The image copy type shown, loaded or chosen (IMAGE_COPY_FULL or _BLOCK).
   void copyTypeShown(int copy_type);
 
  public slots:
@@ -30,7 +30,7 @@ class StartupTab : public SettingsTab {
   void RestoreStartupDefaultsButton_clicked() { restoreDefaults(); }
 
  protected:
-  void configShown(const unsigned char *config) override;
+  void valuesShown(const unit_settings &values) override;
 };
 
 }  // namespace kx7::gui

@@ -46,7 +46,7 @@ TEST(CommandLine, GetAndSetWithAnUnansweredReadWriteNothing) {
   static _kx7info info;
   test::init_record(info, sim, TRANSPORT_FILE);
   setting_changes changes;
-  changes.values[static_cast<size_t>(setting_id::copy_percent)] = 40;
+  changes.add(setting_id::copy_percent, 40);
   for (const bool set : {true, false}) {
     SCOPED_TRACE(set ? "--set" : "--get all");
     sim.ctl("log clear");

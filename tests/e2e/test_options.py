@@ -1,6 +1,7 @@
-"""The option menus: each writes back the configuration it read with exactly
-its own field changed; out-of-range answers are asked again; the restores
-send their group; read and write failures."""
+"""The option menus: each writes back the configuration with exactly its own
+field changed, and nothing when the answer keeps the value; out-of-range
+answers are asked again; the restores send their group; read and write
+failures."""
 
 import unittest
 
@@ -52,7 +53,7 @@ OPTION_MENUS = [
      ["7"], "2", [0xC0, 0xD4], "\n    Time Buzzer Off At Start set to 2 Minutes.\n"),
     (BUZZER, "3", 72, [1], choice("    Beep On time\n", BEEP_TIMES, 2),
      ["5"], "4", [3], "\n    Beep On time set to 10 Seconds.\n"),
-    # Enter keeps the setting and still writes the buffer back.
+    # Enter keeps the setting: nothing differs, nothing is written.
     (BUZZER, "4", 74, [0], choice("    Beep Off time\n", BEEP_TIMES, 1),
      [], "", [0], "\n    Beep Off time set to 1 Second.\n"),
     (BUZZER, "5", 7, [0], choice("    Beep at start if Drive Failed\n", DISABLED_ENABLED, 1),
@@ -132,10 +133,14 @@ class OptionsTest(SharedEnvTestCase):
                 con.keys(answer + "\r")
                 self.assertEqual(con.upto(confirm), answer + "\n" + confirm)
                 writes = self.sent(CMD_WRITE)
-                self.assertEqual([w.sub for w in writes], [0])
                 expected = bytearray(read)
                 expected[field:field + len(after)] = bytes(after)
-                self.assertEqual(self.env.received_bytes(writes[0].index)[DATA], bytes(expected))
+                if after == before:
+                    self.assertEqual(writes, [])
+                else:
+                    self.assertEqual([w.sub for w in writes], [0])
+                    self.assertEqual(self.env.received_bytes(writes[0].index)[DATA], bytes(expected))
+                self.assertEqual(self.config(), bytes(expected))
                 con.wait_input()  # one key before the menu comes back
                 con.keys("\r")
                 self.leave(con, menu, group)
@@ -224,6 +229,35 @@ class OptionsTest(SharedEnvTestCase):
             self.assertEqual(self.config()[4], 2)  # the unit keeps its setting
             con.keys("\r")
             self.leave(con, menu, STARTUP)
+        with self.subTest(write_refused=True):
+            self.fresh_unit()
+            con, menu = self.open_group(STARTUP)
+            con.keys("1\r")
+            con.upto("\tEnter Choice[3]: ")
+            self.env.ctl("fault", "refuse", 5, 1, "only", CMD_WRITE, 0)
+            con.keys("1\r")
+            con.upto("1\n\n    Error writting configuration.\n")
+            self.assertEqual([w.outcome for w in self.sent(CMD_WRITE)], ["refused-5"])
+            self.assertEqual(self.config()[4], 2)
+            self.assertIn(": Console Option Menus: Settings baud_rate=9600: not written, the unit refused the write\n",
+                          self.env.app_log())
+            con.keys("\r")
+            self.leave(con, menu, STARTUP)
+
+    def test_a_change_made_meanwhile_elsewhere_is_kept(self):
+        # The menu read the configuration before its question; another
+        # program changes a setting while the question waits. The menu's
+        # write reads the unit again and changes only its own setting.
+        con, menu = self.open_group(STARTUP)
+        con.keys("1\r")
+        con.upto("\tEnter Choice[3]: ")
+        self.env.ctl("field", "reject_count", 77)
+        con.keys("1\r")
+        con.upto("\n    Serial Port BAUD rate set to 9600.\n")
+        self.assertEqual((self.config()[4], self.config()[62]), (0, 77))
+        self.assertIn(": Console Option Menus: Settings baud_rate=9600: written\n", self.env.app_log())
+        con.keys("\r")
+        self.leave(con, menu, STARTUP)
 
     def test_unanswered_reads_write_nothing(self):
         # The unit never answers the read (every retry): the menu says so,

@@ -1,6 +1,14 @@
 // The Startup, Buzzer and Raid Unit tabs: modified tracking, Save, restores.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <set>
+
 #include "unit/field-map.h"
 #include "gui_fixture.h"
+
+extern char **environ;
 
 namespace kx7::test {
 namespace {
@@ -43,9 +51,10 @@ TEST_F(ConfigTabs, SaveWritesExactlyTheChangedFields) {
   EXPECT_EQ(dialogs.shown[0].text, "Save Modified Configuration?");
   EXPECT_EQ(dialogs.shown[0].escape_button, QMessageBox::Cancel);
   const auto sent = received_since(mark);
-  ASSERT_EQ(sent.size(), 2u);  // read, then write
+  ASSERT_EQ(sent.size(), 3u);  // read, write, read back
   EXPECT_EQ(sent[0].cmd, CMD_READ_BUFFER);
   EXPECT_EQ(sent[1].cmd, CMD_WRITE_BUFFER);
+  EXPECT_EQ(sent[2].cmd, CMD_READ_BUFFER);
   std::vector<uint8_t> expected = before;
   expected[cfg::BEEP_ON_TIME] = 3;
   expected[cfg::BUZZER_OFF_TIME] = 0;
@@ -56,6 +65,10 @@ TEST_F(ConfigTabs, SaveWritesExactlyTheChangedFields) {
   EXPECT_EQ(unit_config(), expected);
   EXPECT_FALSE(w.configModified());
   EXPECT_EQ(image_of("SaveButton"), "SaveGrey.gif");
+  EXPECT_NE(home.app_log().find(": KX7App Save: Settings baud_rate=9600, buzzer_off_at_start=0m, beep_on_time=10, "
+                                "reject_count=77: written\n"),
+            std::string::npos)
+      << home.app_log();
 }
 
 TEST_F(ConfigTabs, TimeOffOneMinuteIsStoredAs60000AndReadBack) {
@@ -412,6 +425,81 @@ TEST_F(ConfigTabs, RefusedRestoreWarnsWithTheGroupsText) {
   ASSERT_EQ(dialogs.shown.size(), 2u);
   EXPECT_EQ(dialogs.shown[1].caption, "Restore Factory Defaults");
   EXPECT_EQ(dialogs.shown[1].text, "Unable to reset default Buzzer settings.");
+}
+
+// A script on the same machine, started while Save is used again and
+// again: kx7-console --set of the reject count, one call after another.
+class SettingScript {
+ public:
+  explicit SettingScript(const std::vector<int> &values) {
+    std::string loop = "for v in";
+    for (const int v : values) loop += " " + std::to_string(v);
+    loop += "; do \"$0\" --set reject_count=$v || exit 1; done";
+    const char *argv[] = {"sh", "-c", loop.c_str(), KX7_CONSOLE_PATH, nullptr};
+    if (posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char **>(argv), environ) != 0) pid_ = -1;
+  }
+  ~SettingScript() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  SettingScript(const SettingScript &) = delete;
+  SettingScript &operator=(const SettingScript &) = delete;
+  bool started() const { return pid_ > 0; }
+  // Whether it is still running; once ended, status holds its wait status.
+  bool running() {
+    if (pid_ <= 0) return false;
+    if (waitpid(pid_, &status_, WNOHANG) == 0) return true;
+    pid_ = -1;
+    return false;
+  }
+  int status() const { return status_; }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+// Save and a script each change their own setting while the other does:
+// neither ever writes the other's old value back, and each Save that says
+// nothing went wrong left its value in the unit.
+TEST_F(ConfigTabs, SaveAndAScriptAtOnceNeverUndoEachOther) {
+  start();
+  window->MainTabs->setCurrentIndex(3);
+  sim.ctl("fault slow 5");  // answers a little late, so the writers overlap
+  const std::vector<uint8_t> before = unit_config();
+  const size_t mark = received_count();
+  std::vector<int> values;
+  for (int v = 20; v < 30; ++v) values.push_back(v);
+  SettingScript script(values);
+  ASSERT_TRUE(script.started());
+  int beep_on = 0;
+  for (int save = 0; save < 500 && script.running(); ++save) {
+    beep_on = save % 2 == 0 ? 3 : 2;
+    choose("comboBoxBeepOnTime", beep_on);
+    dialogs.answers = {press(QMessageBox::Ok)};
+    click("SaveButton");
+    ASSERT_EQ(dialogs.shown.size(), 1u) << (dialogs.shown.empty() ? std::string() : dialogs.shown.back().text.toStdString());
+    dialogs.shown.clear();
+    ASSERT_EQ(sim_field("beep_on_time"), beep_on);
+  }
+  ASSERT_FALSE(script.running());
+  ASSERT_TRUE(WIFEXITED(script.status()) && WEXITSTATUS(script.status()) == 0) << script.status();
+  // Each write, in the order the unit carried them out, changes one
+  // setting of what the unit held.
+  std::vector<uint8_t> state = before;
+  for (const ReceivedBuffer &b : config_writes(received_since(mark))) {
+    const auto bytes = sim.received_bytes(b.index);
+    const std::vector<uint8_t> written(bytes.begin() + DATA_OFFSET, bytes.begin() + DATA_OFFSET + DATA_SIZE);
+    std::set<int> changed;
+    for (int i = 0; i < DATA_SIZE; ++i)
+      if (written[i] != state[i]) changed.insert(i);
+    EXPECT_TRUE(changed == std::set<int>{cfg::BEEP_ON_TIME} || changed == std::set<int>{cfg::REJECT_COUNT})
+        << "write " << b.index << " changed " << changed.size() << " bytes";
+    state = written;
+  }
+  EXPECT_EQ(sim_field("reject_count"), 29);
+  EXPECT_EQ(sim_field("beep_on_time"), beep_on);
 }
 
 }  // namespace

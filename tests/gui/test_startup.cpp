@@ -161,6 +161,8 @@ TEST_F(Startup, WritesFullCopyPercentageBackOnlyChangingThatByte) {
   EXPECT_EQ(written[DATA_OFFSET + cfg::COPY_PERCENT], 100);
   EXPECT_EQ(written[DATA_OFFSET + cfg::SIGNATURE], cfg::SIG0);
   EXPECT_EQ(written[DATA_OFFSET + cfg::REJECT_COUNT], 50);
+  EXPECT_NE(home.app_log().find(": KX7App Start-up: Settings copy_percent=100: written\n"), std::string::npos)
+      << home.app_log();
 }
 
 TEST_F(Startup, DebugFileLeavesThePercentageAndUnlocksItsSpinBox) {
