@@ -162,7 +162,7 @@ void expect_setting_change(const char *arg, setting_changes *changes) {
 }
 
 int get_command(_kx7info *info, const char *name, bool json) {
-  if (read_buffers(info, BUFF_CONFIG) != 0) {
+  if (read_config_once(info) != 0) {
     std::fputs(UNREAD, stderr);
     return EXIT_FAILED;
   }
