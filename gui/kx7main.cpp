@@ -24,6 +24,7 @@
 #include "firmware-page.h"
 #include "form.h"
 #include "images.h"
+#include "link/unit-name.h"
 #include "status-page.h"
 #include "unit/custom-strings.h"
 #include "unit/settings.h"
@@ -95,8 +96,14 @@ startup_result KX7Main::startupChecks() {
   else if (kx7_find_adapter(&record_) != 0)
     refused = &refusals[2];
   if (refused == nullptr) return startup_result::ok;
-  dialogs_->show(this, {QMessageBox::Critical, QString::fromLatin1(refused->caption),
-                        QString::fromLatin1(refused->text)});
+  QString text = QString::fromLatin1(refused->text);
+  // A named unit that does not answer: the box says which and why first.
+  const std::string &named = unit_search_failure();
+  if (refused->result == startup_result::no_unit && !named.empty()) {
+    text = QString::fromLocal8Bit(named.c_str()) + QStringLiteral("\n") + text;
+    write_kx7_app_log(refused->caption, named.c_str());
+  }
+  dialogs_->show(this, {QMessageBox::Critical, QString::fromLatin1(refused->caption), text});
   if (refused->logged) write_kx7_app_log(refused->caption, refused->text);
   return refused->result;
 }
@@ -108,12 +115,19 @@ void KX7Main::startUnit() {
   product_name_ = QString::fromLatin1(get_product_type(&record_));
   write_kx7_app_log(product_name_.toLatin1().constData(), "Application Started");
   debug_mode_ = checkDebugMode();
-  // Outside debug mode every start copies the whole drive again; a failed
-  // read must not write a stale buffer over all of the unit's settings.
+  // The search has just read the configuration: the first view shows it.
+  // Outside debug mode every start copies the whole drive again; the write
+  // goes over what the unit holds then, and a failed read must not write a
+  // stale buffer over all of the unit's settings.
   constexpr int WHOLE_DRIVE = 100;
-  if (!debug_mode_ && read_buffers(&record_, BUFF_CONFIG) == 0) {
-    fresh_config_ = setting_value(setting_id::copy_percent, record_.config_buff) == WHOLE_DRIVE;
-    if (!fresh_config_) {
+  const auto whole_drive = [this] {
+    return setting_value(setting_id::copy_percent, record_.config_buff) == WHOLE_DRIVE;
+  };
+  fresh_config_ = read_config_once(&record_) == 0;
+  if (!debug_mode_ && !(fresh_config_ && whole_drive())) {
+    fresh_config_ = read_buffers(&record_, BUFF_CONFIG) == 0;
+    if (fresh_config_ && !whole_drive()) {
+      fresh_config_ = false;
       store_setting(setting_of(setting_id::copy_percent), record_.config_buff, WHOLE_DRIVE);
       write_buffers(&record_, BUFF_CONFIG);
     }
