@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <initializer_list>
 #include <string>
@@ -33,6 +34,7 @@
 #include "internal/kx7-internal.h"
 #include "app/app-log.h"
 #include "link/kx7.h"
+#include "link/unit-name.h"
 #include "record.h"
 #include "app/paths.h"
 #include "sim_process.h"
@@ -317,13 +319,15 @@ void BM_AppLogTrimmingEntry(benchmark::State &state) {
   }
 }
 
-void find_with_mounts(benchmark::State &state, const std::string &table) {
+void find_with_mounts(benchmark::State &state, const std::string &table, const std::function<void()> &before = {}) {
   const std::string file = world().home.path() + "/bench-mounts";
   std::ofstream(file) << table;
   setenv("KX7_MOUNTS", file.c_str(), 1);
   static _kx7info info;
-  for (auto _ : state)
+  for (auto _ : state) {
+    if (before) before();
     if (kx7_find_adapter(&info) != 0) state.SkipWithError("unit not found");
+  }
   setenv("KX7_MOUNTS", world().sim.mounts_file().c_str(), 1);
 }
 
@@ -331,10 +335,74 @@ void BM_DiscoveryUnitOnFirstLine(benchmark::State &state) {
   find_with_mounts(state, "/dev/kx7sim " + world().sim.volume() + " fuse rw 0 0\n");
 }
 
-// Each silent volume costs the full retry loop before the next line is tried.
+// A first start (nothing remembered) past two silent volumes: all three
+// are asked together, and the unit wins once the two ahead of it have
+// failed every attempt.
 void BM_DiscoveryUnitOnThirdLine(benchmark::State &state) {
-  find_with_mounts(state, "/dev/sda1 " + world().silent1 + " ext4 rw 0 0\n/dev/sda2 " + world().silent2 +
-                              " ext4 rw 0 0\n/dev/kx7sim " + world().sim.volume() + " fuse rw 0 0\n");
+  const std::string last_unit = world().home.data_dir() + "/" + LAST_UNIT_FILE;
+  find_with_mounts(
+      state,
+      "/dev/sda1 " + world().silent1 + " ext4 rw 0 0\n/dev/sda2 " + world().silent2 + " ext4 rw 0 0\n/dev/kx7sim " +
+          world().sim.volume() + " fuse rw 0 0\n",
+      [&] { std::remove(last_unit.c_str()); });
+}
+
+// A mount table of `silent` silent volumes (plain directories) and then the
+// unit's volume.
+std::string table_past_silent(int silent) {
+  std::string table;
+  for (int i = 0; i < silent; ++i) {
+    const std::string dir = world().home.path() + "/silent-table-" + std::to_string(i);
+    mkdir(dir.c_str(), 0755);
+    table += "/dev/sd" + std::string(1, static_cast<char>('c' + i)) + "1 " + dir + " ext4 rw 0 0\n";
+  }
+  return table + "/dev/kx7sim " + world().sim.volume() + " fuse rw 0 0\n";
+}
+
+// One search with the given mount table; the remembered unit forgotten
+// first for a first start.
+bool find_in(const std::string &table, bool first_start) {
+  const std::string file = world().home.path() + "/bench-mounts-" + std::to_string(std::hash<std::string>{}(table));
+  if (access(file.c_str(), F_OK) != 0) std::ofstream(file) << table;
+  setenv("KX7_MOUNTS", file.c_str(), 1);
+  if (first_start) std::remove((world().home.data_dir() + "/" + LAST_UNIT_FILE).c_str());
+  static _kx7info info;
+  const bool found = kx7_find_adapter(&info) == 0;
+  setenv("KX7_MOUNTS", world().sim.mounts_file().c_str(), 1);
+  return found && std::strcmp(info.path, world().sim.volume().c_str()) == 0;
+}
+
+constexpr int BENCH_SILENT_VOLUMES = 12;
+
+// A second start, the unit remembered, past twelve silent volumes beside
+// one with none ahead of it: the silent volumes are never asked.
+void BM_DiscoverySecondStartPastSilentVolumes(benchmark::State &state) {
+  const std::string past = table_past_silent(BENCH_SILENT_VOLUMES), none = table_past_silent(0);
+  if (!find_in(past, true)) state.SkipWithError("unit not found");
+  interleaved(
+      state, "past_us",
+      [&] {
+        if (!find_in(past, false)) state.SkipWithError("unit not found");
+      },
+      "none_us",
+      [&] {
+        if (!find_in(none, false)) state.SkipWithError("unit not found");
+      });
+}
+
+// A first start past twelve silent volumes beside one past a single silent
+// volume: asked together, twelve cost about what one does.
+void BM_DiscoveryFirstStartPastSilentVolumes(benchmark::State &state) {
+  const std::string past = table_past_silent(BENCH_SILENT_VOLUMES), one = table_past_silent(1);
+  interleaved(
+      state, "past_us",
+      [&] {
+        if (!find_in(past, true)) state.SkipWithError("unit not found");
+      },
+      "one_us",
+      [&] {
+        if (!find_in(one, true)) state.SkipWithError("unit not found");
+      });
 }
 
 // kx7-console run to its end with the given arguments; false when it could
@@ -429,6 +497,8 @@ BENCHMARK(BM_ConsoleSetVsPercent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetricsFileWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DiscoveryUnitOnFirstLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiscoveryUnitOnThirdLine)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(1);
+BENCHMARK(BM_DiscoverySecondStartPastSilentVolumes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiscoveryFirstStartPastSilentVolumes)->Unit(benchmark::kMillisecond)->Iterations(6)->Repetitions(1);
 
 }  // namespace
 }  // namespace kx7

@@ -92,22 +92,26 @@ def main():
     print(f"  kx7-console --status --json {status:.0f} vs --percent {percent:.0f}: {proc['ratio']:.2f}x "
           f"(target <= 1.2x) {verdict(proc['ratio'] <= 1.2)}")
     # Each is allowed --percent's time and the exchanges it makes beyond
-    # --percent's two (the search's read and one read), at one exchange each.
+    # --percent's two (the search's read and one read), at one exchange each:
+    # --check reads the array as --percent does (the configuration comes from
+    # the search), --get reads nothing more, --set reads before its write.
     exchange = f["exchange_us"]
-    for name, key, what, extra in (("BM_ConsoleCheckVsPercent", "check_us", "--check", 1),
-                                   ("BM_ConsoleGetAllJsonVsPercent", "get_all_json_us", "--get all --json", 0),
+    for name, key, what, extra in (("BM_ConsoleCheckVsPercent", "check_us", "--check", 0),
+                                   ("BM_ConsoleGetAllJsonVsPercent", "get_all_json_us", "--get all --json", -1),
                                    ("BM_ConsoleSetVsPercent", "set_us", "--set (a change written)", 1)):
         b = m[name]
         allowed = b["percent_us"] + extra * exchange
         ratio = b[key] / allowed
-        print(f"  kx7-console {what} {b[key]:.0f} vs --percent {b['percent_us']:.0f} + {extra} exchange(s) "
+        print(f"  kx7-console {what} {b[key]:.0f} vs --percent {b['percent_us']:.0f} {extra:+d} exchange(s) "
               f"{extra * exchange:.0f}: {ratio:.2f}x (target <= 1.2x) {verdict(ratio <= 1.2)}")
     written = m["BM_MetricsFileWrite"]["time"]
     print(f"  kx7mon metrics file made and replaced {written:.0f} per check (target < 1000) "
           f"{verdict(written < 1000)}; with the configuration read it adds to the check {written + exchange:.0f}")
     print(discovery_line(m, before, after))
-    print(f"  (discovery, unit on the third line, after two silent volumes: "
+    print(f"  (discovery, unit on the third line, after two silent volumes, first start: "
           f"{m['BM_DiscoveryUnitOnThirdLine']['time'] / 1e3:.0f} ms)")
+    from discovery_targets import silent_volume_lines  # it uses this file's helpers
+    print("\n".join(silent_volume_lines(m)))
 
 
 if __name__ == "__main__":

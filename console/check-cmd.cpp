@@ -5,6 +5,7 @@
 #include "app/app-config.h"
 #include "app/paths.h"
 #include "cmd-line.h"
+#include "link/unit-name.h"
 #include "unit-status.h"
 
 namespace kx7::console {
@@ -90,7 +91,9 @@ int check_main(const _cmd_opts *opts) {
   if (!home_is_set()) return unknown("HOME is not set; no data directory");
   if (checkInstallDirectory() != 0) return unknown("installation config file not found");
   static _kx7info info;  // large; lives for the whole run
-  if (kx7_find_adapter(&info) == -1) return unknown("KX7 unit not found");
+  set_unit_option(opts->unit_path);
+  if (kx7_find_adapter(&info) == -1)
+    return unknown(unit_search_failure().empty() ? "KX7 unit not found" : unit_search_failure().c_str());
   return execute_commands(&info, opts);
 }
 

@@ -13,6 +13,7 @@
 #include "cmd-actions.h"
 #include "fw-upgrade.h"
 #include "kb.h"
+#include "link/unit-name.h"
 #include "log-cmd.h"
 #include "menus.h"
 #include "settings-cmd.h"
@@ -57,6 +58,7 @@ constexpr option_row OPTIONS[] = {
     {"--check", nullptr, &_cmd_opts::check, nullptr},
     {"--get", "NAME", nullptr, nullptr, take_get_name},
     {"--set", "NAME=VALUE", nullptr, nullptr, take_setting},
+    {"--unit", "PATH", &_cmd_opts::unit, &_cmd_opts::unit_path},
 };
 
 // The actions: only one of them per command line.
@@ -216,6 +218,22 @@ int execute_commands(_kx7info *info, const _cmd_opts *opts) {
   return 0;
 }
 
+namespace {
+// Found, or its failure printed and logged (with the reason when a named
+// unit did not answer): 0, or the exit status.
+int find_unit(_kx7info *info, const _cmd_opts &opts) {
+  set_unit_option(opts.unit_path);
+  if (kx7_find_adapter(info) == 0) return 0;
+  if (const std::string &why = unit_search_failure(); !why.empty()) {
+    std::printf("%s\n", why.c_str());
+    write_kx7_app_log("KX7 Application", why.c_str());
+  }
+  std::fputs("Unable to find KX7 unit. Application will close.\n", stdout);
+  write_kx7_app_log("KX7 Application", "Unable to find KX7 unit. Application will close.");
+  return EXIT_FAILED;
+}
+}  // namespace
+
 int console_main(int argc, char **argv) {
   install_terminal_guard();
   _cmd_opts opts{};
@@ -227,12 +245,9 @@ int console_main(int argc, char **argv) {
   if (opts.check) return check_main(&opts);
   if (const int status = check_machine(); status != 0) return status;
   static _kx7info info;  // large; lives for the whole run
-  if (kx7_find_adapter(&info) == -1) {
-    std::fputs("Unable to find KX7 unit. Application will close.\n", stdout);
-    write_kx7_app_log("KX7 Application", "Unable to find KX7 unit. Application will close.");
-    return EXIT_FAILED;
-  }
-  if (argc > 1) return execute_commands(&info, &opts);
+  if (const int status = find_unit(&info, opts); status != 0) return status;
+  // "--unit PATH" alone names the unit for the menus.
+  if (argc > (opts.unit ? 3 : 1)) return execute_commands(&info, &opts);
   resume_running_copy(&info);
   main_menu(&info);
   std::fputs("\n", stdout);

@@ -27,6 +27,8 @@ struct _cmd_opts {
   int32_t check;                // "--check": one line for a monitoring system
   const char *get_name;         // "--get NAME": a setting's key or "all"
   setting_changes changes;      // every "--set NAME=VALUE"
+  int32_t unit;             // "--unit PATH": the unit is there and nowhere else
+  const char *unit_path;
   int32_t help;     // -h, --help
   int32_t version;  // --version
 };

@@ -14,7 +14,7 @@ void usage(const char *name, FILE *out) {
   std::fprintf(out,
                "Usage: %s [-v] [-h] [--help] [--copy] [--stop] [--pause] [--percent] [--version] "
                "[--status [--json]] [--log NAME [--out FILE]] [--check-hex FILE] [--upgrade FILE] [--check] "
-               "[--get NAME|all [--json]] [--set NAME=VALUE]...\n\n",
+               "[--get NAME|all [--json]] [--set NAME=VALUE]... [--unit PATH]\n\n",
                name);
   std::fputs("Without options the program shows its menus. With options it carries out\n"
              "one action for a script and ends with an exit status that tells the outcome.\n\n",
@@ -44,6 +44,10 @@ void usage(const char *name, FILE *out) {
   std::fputs("    --upgrade FILE  Upgrade the unit's firmware from a HEX file. With -v,\n", out);
   std::fputs("                    progress is printed.\n", out);
   print_fleet_usage(out);
+  std::fputs("    --unit PATH\t The unit is at PATH, its volume's mount point or its\n", out);
+  std::fputs("\t\t serial port, and only there: no other disk is written to. Goes\n", out);
+  std::fputs("\t\t with any action, or alone for the menus. KX7_UNIT and the file\n", out);
+  std::fputs("\t\t ~/.orvanekx7/unit name it too (in that order after --unit).\n", out);
   std::fputs("\nOnly one of --copy, --stop, --pause, --percent, --status, --log, --check-hex,\n"
              "--upgrade, --check, --get and --set (repeated as often as needed) can be given\n"
              "at once. --help, --version and --check-hex need neither root nor the unit.\n\n",

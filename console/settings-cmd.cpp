@@ -162,11 +162,12 @@ void expect_setting_change(const char *arg, setting_changes *changes) {
 }
 
 int get_command(_kx7info *info, const char *name, bool json) {
-  unit_settings held;
-  if (read_settings(info, &held) != 0) {
+  // The search has just read the configuration: a read needs no second one.
+  if (read_config_once(info) != 0) {
     std::fputs(UNREAD, stderr);
     return EXIT_FAILED;
   }
+  const unit_settings held = held_settings(info);
   const setting *one = find_setting(name);  // none for "all"
   const std::string out = json ? json_text(held, one) : plain_text(held, one);
   std::fputs(out.c_str(), stdout);

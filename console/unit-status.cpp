@@ -45,8 +45,10 @@ void add_channel_lines(std::string &out, const channel_view &ch) {
 }  // namespace
 
 bool read_unit_status(_kx7info *info) {
-  // The array read last: its reply header carries the copy's sector counts.
-  return read_buffers(info, BUFF_CONFIG) == 0 && read_buffers(info, BUFF_ARRAY) == 0;
+  // The configuration as the search read it when nothing has changed it
+  // since; the array read last: its reply header carries the copy's
+  // sector counts.
+  return read_config_once(info) == 0 && read_buffers(info, BUFF_ARRAY) == 0;
 }
 
 std::string unit_status_json(const _kx7info *info) {

@@ -8,8 +8,8 @@
 
 namespace kx7::console {
 
-// Reads the array and configuration buffers; false when either cannot be
-// read (nothing is printed then).
+// Reads the array buffer, and the configuration unless the search's copy
+// is current; false when either cannot be read (nothing is printed then).
 bool read_unit_status(_kx7info *info);
 // The state as last read, as text lines or as a JSON object (one line).
 std::string unit_status_text(const _kx7info *info);

@@ -24,6 +24,7 @@
 #include "firmware-page.h"
 #include "form.h"
 #include "images.h"
+#include "link/unit-name.h"
 #include "status-page.h"
 #include "unit/custom-strings.h"
 #include "unit/settings-write.h"
@@ -95,8 +96,14 @@ startup_result KX7Main::startupChecks() {
   else if (kx7_find_adapter(&record_) != 0)
     refused = &refusals[2];
   if (refused == nullptr) return startup_result::ok;
-  dialogs_->show(this, {QMessageBox::Critical, QString::fromLatin1(refused->caption),
-                        QString::fromLatin1(refused->text)});
+  QString text = QString::fromLatin1(refused->text);
+  // A named unit that does not answer: the box says which and why first.
+  const std::string &named = unit_search_failure();
+  if (refused->result == startup_result::no_unit && !named.empty()) {
+    text = QString::fromLocal8Bit(named.c_str()) + QStringLiteral("\n") + text;
+    write_kx7_app_log(refused->caption, named.c_str());
+  }
+  dialogs_->show(this, {QMessageBox::Critical, QString::fromLatin1(refused->caption), text});
   if (refused->logged) write_kx7_app_log(refused->caption, refused->text);
   return refused->result;
 }
@@ -108,13 +115,16 @@ void KX7Main::startUnit() {
   product_name_ = QString::fromLatin1(get_product_type(&record_));
   write_kx7_app_log(product_name_.toLatin1().constData(), "Application Started");
   debug_mode_ = checkDebugMode();
+  // The search has just read the configuration: the first view shows it.
   // Outside debug mode every start copies the whole drive again, by the
-  // write rule every settings change follows; the configuration it read
-  // last serves the first view.
-  if (!debug_mode_) {
-    setting_changes whole_drive;
-    whole_drive.add(setting_id::copy_percent, WHOLE_DRIVE_PERCENT);
-    fresh_config_ = write_settings(&record_, whole_drive, "KX7App Start-up").ok();
+  // write rule every settings change follows (a fresh read under the lock,
+  // written only when it differs).
+  fresh_config_ = read_config_once(&record_) == 0;
+  const bool whole_drive = fresh_config_ && held_settings(&record_)[setting_id::copy_percent] == WHOLE_DRIVE_PERCENT;
+  if (!debug_mode_ && !whole_drive) {
+    setting_changes whole_drive_change;
+    whole_drive_change.add(setting_id::copy_percent, WHOLE_DRIVE_PERCENT);
+    fresh_config_ = write_settings(&record_, whole_drive_change, "KX7App Start-up").ok();
   }
   fresh_array_ = read_buffers(&record_, BUFF_ARRAY) == 0;
 }

@@ -12,12 +12,14 @@ namespace {
 
 void usage(FILE *out) {
   std::fputs("KX7App - the graphical program for a KX7 RAID-1 disk controller unit\n\n"
-             "Usage: KX7App [--serial] [-h] [--help] [--version] [-platform NAME] [-display DISPLAY]\n\n"
+             "Usage: KX7App [--serial] [--unit PATH] [-h] [--help] [--version] [-platform NAME] [-display DISPLAY]\n\n"
              "Shows the unit's state and LEDs, changes its settings and follows a mirror\n"
              "copy. It runs as root with the installation's config file and needs a\n"
              "display; Qt's own options are taken as well.\n\n"
              "Options:\n"
              "  --serial         Search for the unit on the serial ports only.\n"
+             "  --unit PATH      The unit is at PATH, its volume's mount point or its\n"
+             "                   serial port, and only there: no other disk is written to.\n"
              "  -h, --help       Print this help and exit (no display needed).\n"
              "  --version        Print the program's version and exit (no display needed).\n"
              "  -platform NAME   Qt's platform plugin, as QT_QPA_PLATFORM.\n"
@@ -53,7 +55,7 @@ constexpr int EXIT_USAGE = 2;
 const char *unknown_option(int argc, char **argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--", 2) != 0 || std::strncmp(argv[i], "--serial", 8) == 0) continue;
-    if (is(argv[i], "--platform") || is(argv[i], "--display")) {
+    if (is(argv[i], "--platform") || is(argv[i], "--display") || is(argv[i], "--unit")) {
       ++i;  // its value
       continue;
     }
@@ -81,6 +83,11 @@ int main(int argc, char **argv) {
   if (argc == 2 && is(argv[1], "--version")) {
     kx7::print_version("KX7App");
     return 0;
+  }
+  if (is(argv[argc - 1], "--unit")) {
+    std::fputs("KX7App: the --unit option needs a path: the unit's mount point or serial port.\n\n", stderr);
+    usage(stderr);
+    return EXIT_USAGE;
   }
   if (const char *option = unknown_option(argc, argv)) {
     std::fprintf(stderr, "KX7App: unknown option %s\n\n", option);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/app-log.h"
 #include "app/help-text.h"
@@ -19,6 +20,7 @@
 #include "base/version.h"
 #include "check-status.h"
 #include "link/kx7.h"
+#include "link/unit-name.h"
 #include "mail/email-opts.h"
 #include "mail/email-report.h"
 #include "mail/email-send.h"
@@ -44,7 +46,7 @@ _kx7info dev;
 
 void usage(FILE *out) {
   std::fputs("kx7mon - watch a KX7 RAID-1 unit's mirror and mail its status when it breaks\n\n"
-             "Usage: kx7mon [--test] [-h] [--help] [--version]\n\n"
+             "Usage: kx7mon [--test] [--unit PATH] [-h] [--help] [--version]\n\n"
              "Without options the monitor runs until it is stopped: it searches for the\n"
              "unit every 5 seconds until it finds it, then reads the mirror's state every\n"
              "10 seconds and mails the status report as email-opts says. It searches\n"
@@ -53,6 +55,8 @@ void usage(FILE *out) {
              "Options:\n"
              "  --test           Mail one status report now and exit; it can run beside the\n"
              "                   monitor.\n"
+             "  --unit PATH      The unit is at PATH, its volume's mount point or its\n"
+             "                   serial port, and only there (also with --test).\n"
              "  -h, --help       Print this help and exit.\n"
              "  --version        Print the program's version and exit.\n\n"
              "Exit status:\n"
@@ -109,7 +113,9 @@ bool find_unit(mon::unit_watch *watch, double search_seconds) {
   char what[128];
   std::snprintf(what, sizeof what, "KX7 unit not found; searching again every %g seconds", search_seconds);
   while (kx7_find_adapter(&dev) != 0) {
-    watch->failed(nullptr, what);
+    // A named unit that does not answer: which, and why.
+    const std::string named = unit_search_failure().empty() ? "" : unit_search_failure() + " ";
+    watch->failed(nullptr, (named + what).c_str());
     mon::pause_seconds(search_seconds);
     if (mon::stop_signal() != 0) return false;
   }
@@ -145,6 +151,7 @@ int run_test() {
     return 1;
   }
   const bool found = kx7_find_adapter(&dev) == 0;
+  if (!found && !unit_search_failure().empty()) std::printf("%s\n", unit_search_failure().c_str());
   if (!found) std::printf("KX7 unit not found: the report says it could not be read\n");
   const int result = send_test_email(found ? &dev : nullptr, &opts);
   if (result == EMAIL_SENT) {
@@ -163,10 +170,29 @@ int refuse_start(const std::string &why, int status) {
   return status;
 }
 
+// Takes "--unit PATH" out of the arguments (it names the unit to watch);
+// false when its path is missing.
+bool take_unit_option(std::vector<char *> *args) {
+  for (size_t i = 1; i < args->size(); ++i) {
+    if (std::strcmp((*args)[i], "--unit") != 0) continue;
+    if (i + 1 >= args->size()) return false;
+    set_unit_option((*args)[i + 1]);
+    args->erase(args->begin() + static_cast<std::ptrdiff_t>(i), args->begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    return true;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  const char *arg = argc == 2 ? argv[1] : "";
+  std::vector<char *> args(argv, argv + argc);
+  if (!take_unit_option(&args)) {
+    usage(stderr);
+    return 2;
+  }
+  argc = static_cast<int>(args.size());
+  const char *arg = argc == 2 ? args[1] : "";
   if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
     usage(stdout);
     return 0;

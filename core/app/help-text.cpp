@@ -12,7 +12,11 @@ void print_common_files(FILE *out) {
              "  ~/.orvanekx7/smtp-settings  Optional SMTP credentials and TLS settings (mode\n"
              "                              0600).\n"
              "  ~/.orvanekx7/logs/kx7_application.log  The application log every program\n"
-             "                                         appends to.\n",
+             "                                         appends to.\n"
+             "  ~/.orvanekx7/unit    Names the unit on its first line: its volume's mount\n"
+             "                       point or its serial port. Then only it is tried.\n"
+             "  ~/.orvanekx7/last-unit  Where the unit answered last, with its serial\n"
+             "                          number; tried first, before any other volume.\n",
              out);
 }
 
@@ -23,7 +27,8 @@ void print_common_environment(FILE *out) {
              "                   (default /proc/mounts).\n"
              "  KX7_SERIAL_DIR   The directory holding ttyS0 and ttyS1 (default /dev).\n"
              "  KX7_LOCK_DIR     Where each unit's exchange lock lives (default\n"
-             "                   /run/lock).\n",
+             "                   /run/lock).\n"
+             "  KX7_UNIT         Names the unit as ~/.orvanekx7/unit does, before it.\n",
              out);
 }
 

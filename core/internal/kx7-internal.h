@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "link/kx7.h"
 #include "base/unique-fd.h"
@@ -93,6 +94,17 @@ class exchange_lock {
 // 30,000 unless a test shortens it.
 constexpr int EXCHANGE_LOCK_WAIT_MS = 30000;
 void set_exchange_lock_wait_ms(int ms);
+
+// Asks each mount point for the unit's configuration, all of them in each
+// round of attempts. The index of the first in the given order whose unit
+// answered, with info holding its path, reply header and configuration;
+// -1 when none answered. Command files it made on the others are removed.
+int probe_volumes(_kx7info *info, const std::vector<std::string> &mount_points);
+
+// Told of every command before it goes to the unit, so that the search's
+// copy of the configuration is no longer taken as current once something
+// may have changed it.
+void note_unit_command(const _kx7info *info, const unsigned char *request);
 
 int ser_send_size(const unsigned char *buf);
 

@@ -120,7 +120,19 @@ exchange_lock::exchange_lock(const char *unit_path) {
     return;
   }
   int err = 0;
-  switch (take_within(fd_.get(), std::chrono::milliseconds(wait_bound_ms), err)) {
+  taken result = take_within(fd_.get(), std::chrono::milliseconds(wait_bound_ms), err);
+  // A lock file replaced while this program waited on it keeps no one out.
+  for (int again = 0; result == taken::yes && !lock_file_in_place(fd_.get(), name) && again < 3; ++again) {
+    fd_ = open_lock_file(name, &why);
+    if (!fd_.valid()) break;
+    result = take_within(fd_.get(), std::chrono::milliseconds(wait_bound_ms), err);
+  }
+  if (!fd_.valid()) {
+    log_unusable(name, why.c_str());
+    ok_ = true;
+    return;
+  }
+  switch (result) {
     case taken::yes:
       ok_ = true;
       owner_ = true;

@@ -46,6 +46,7 @@ void log_device_error(const char *source, const char *fmt, ...) {
 int send_command_kx7(_kx7info *info, unsigned char *buf) {
   refused = false;
   if (info->transport != TRANSPORT_FILE && info->transport != TRANSPORT_SERIAL) return -1;
+  note_unit_command(info, buf);
   // Another program's exchange with this unit, retries included, ends
   // before this one begins: on the one command file or serial line each
   // would otherwise take the other's reply.

@@ -104,6 +104,16 @@ void set_use_serial_only(int on);
 // mount table, or its serial device still there. A program that keeps
 // running (the monitor) searches again when it is not.
 bool kx7_unit_present(const _kx7info *info);
+// The search reads the unit's configuration; a program that starts by
+// showing it uses that copy instead of reading it again. True while the
+// record holds exactly what the search read and nothing but reads has gone
+// to the unit through it since.
+bool config_from_search(const _kx7info *info);
+// 0 when info->config_buff holds the unit's configuration: the search's
+// copy (no exchange) while config_from_search, else read_buffers(info, 0).
+// A read that must see what the unit holds now, such as the one before a
+// write, calls read_buffers itself.
+int read_config_once(_kx7info *info);
 
 // Operations: 0 done, -1 failed or refused, KX7_BUSY never answered.
 // A read (and a flash read) copies data into the record only on 0: an

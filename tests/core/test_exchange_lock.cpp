@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "unit/field-map.h"
 #include "internal/kx7-internal.h"
+#include "internal/lock-file.h"
 #include "link/kx7.h"
 #include "app/paths.h"
 #include "scoped.h"
@@ -124,39 +126,88 @@ TEST_F(ExchangeLock, TheExchangeWaitsForTheHolderAndThenGoesOn) {
   EXPECT_EQ(info_.config_buff[cfg::SIGNATURE], cfg::SIG0);
 }
 
-// A link planted at the lock's name is not followed; the exchange goes on
-// without the lock and says so once.
-TEST_F(ExchangeLock, APlantedLinkIsNotFollowed) {
+// Whatever another user plants at the lock's name (a file of theirs, a
+// link, a FIFO, a directory) is replaced by root's own lock file, never
+// followed or waited on, and the lock is then in force: a holder keeps the
+// exchange out.
+TEST_F(ExchangeLock, PlantedThingsAreReplacedAndTheLockHolds) {
+  const std::string name = exchange_lock_path(info_.path);
   const std::string target = home_.path() + "/elsewhere";
-  ASSERT_EQ(symlink(target.c_str(), exchange_lock_path(info_.path).c_str()), 0);
-  EXPECT_EQ(read_buffers(&info_, BUFF_CONFIG), 0);
-  EXPECT_EQ(read_buffers(&info_, BUFF_ARRAY), 0);
-  struct stat st{};
-  EXPECT_NE(lstat(target.c_str(), &st), 0);
-  const std::string log = home_.app_log();
-  const std::string line = "exchange lock " + exchange_lock_path(info_.path) + ": ";
-  EXPECT_NE(log.find(line), std::string::npos) << log;
-  EXPECT_EQ(log.find(line), log.rfind(line)) << log;
-}
-
-// A FIFO planted at the lock's name is not waited on (opening one to read
-// blocks until a writer comes): the exchange goes on without the lock and
-// says so. In a child that an alarm ends, so the fault cannot hang the run.
-TEST_F(ExchangeLock, APlantedFifoIsNotWaitedOn) {
-  ASSERT_EQ(mkfifo(exchange_lock_path(info_.path).c_str(), 0600), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    alarm(10);
-    _exit(read_buffers(&info_, BUFF_CONFIG) == 0 ? 0 : 1);
+  struct planted {
+    const char *what;
+    std::function<int()> plant;
+  };
+  const planted cases[] = {
+      {"a file of another user",
+       [&] {
+         const int fd = open(name.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0644);
+         const int r = fd < 0 ? -1 : fchown(fd, 65534, 65534);
+         close(fd);
+         return r;
+       }},
+      {"a symbolic link", [&] { return symlink(target.c_str(), name.c_str()); }},
+      {"a FIFO", [&] { return mkfifo(name.c_str(), 0666); }},
+      {"a directory", [&] { return mkdir(name.c_str(), 0777); }},
+  };
+  set_exchange_lock_wait_ms(200);
+  for (const planted &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.plant(), 0) << std::strerror(errno);
+    // In a child that an alarm ends, so that a wait on the FIFO cannot hang the run.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      alarm(10);
+      _exit(read_buffers(&info_, BUFF_CONFIG) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    struct stat st{};
+    ASSERT_EQ(lstat(name.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_NE(lstat(target.c_str(), &st), 0);  // the link led nowhere new
+    const int held = hold(info_.path);
+    const uint64_t before = received();
+    EXPECT_EQ(read_buffers(&info_, BUFF_ARRAY), -1);
+    EXPECT_EQ(received(), before);
+    close(held);
+    EXPECT_EQ(read_buffers(&info_, BUFF_ARRAY), 0);
+    ASSERT_EQ(unlink(name.c_str()), 0);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
   const std::string log = home_.app_log();
-  EXPECT_NE(log.find("exchange lock " + exchange_lock_path(info_.path) + ": not a regular file of this user"),
+  EXPECT_NE(log.find(": Lock files: " + name + " was a file of user 65534, not a lock of this program's; replaced by its own"),
             std::string::npos)
       << log;
+  EXPECT_NE(log.find(name + " was a FIFO of user"), std::string::npos) << log;
+  EXPECT_EQ(log.find("exchanges go on without it"), std::string::npos) << log;
+  // Nothing is left beside the lock file: no temporary name, no directory.
+  for (const auto &entry : std::filesystem::directory_iterator(std::filesystem::path(name).parent_path()))
+    EXPECT_EQ(entry.path().string().find(name + "."), std::string::npos) << entry.path();
+}
+
+// The same for the upgrade lock, and a lock that a second opener of the
+// replaced file cannot take while the first holds it.
+TEST(LockFile, APlantedFileNeverBlocksTheLock) {
+  TempHome home;
+  const std::string name = upgrade_lock_path("00A7C31E5B90D2F4");
+  {
+    const int fd = open(name.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fchown(fd, 65534, 65534), 0);
+    close(fd);
+  }
+  std::string why;
+  const unique_fd first = open_lock_file(name, &why);
+  ASSERT_TRUE(first.valid()) << why;
+  EXPECT_TRUE(lock_file_in_place(first.get(), name));
+  ASSERT_EQ(flock(first.get(), LOCK_EX | LOCK_NB), 0);
+  const unique_fd second = open_lock_file(name, &why);
+  ASSERT_TRUE(second.valid()) << why;
+  EXPECT_NE(flock(second.get(), LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(errno, EWOULDBLOCK);
 }
 
 // Two processes exchanging with one unit over the command file as fast as

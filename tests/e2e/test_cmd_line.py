@@ -12,7 +12,7 @@ ONLY_ONE = "Only one of [--copy] [--stop] [--pause] [--percent] can be sent at o
 NAME_LINE = "kx7-console - manage a KX7 RAID-1 disk controller unit from a terminal\n"
 USAGE = ("Usage: kx7-console [-v] [-h] [--help] [--copy] [--stop] [--pause] [--percent] [--version] "
          "[--status [--json]] [--log NAME [--out FILE]] [--check-hex FILE] [--upgrade FILE] [--check] "
-         "[--get NAME|all [--json]] [--set NAME=VALUE]...\n")
+         "[--get NAME|all [--json]] [--set NAME=VALUE]... [--unit PATH]\n")
 UNREADABLE = "Unable to access KX7 unit.\n"
 # The unit: no answer to any of the 20 tries of one rebuild command (it is
 # not carried out), or to one read of the array buffer. (An unanswered

@@ -196,6 +196,10 @@ TEST_F(ConfigTabs, SaveChangesOnlyTheFieldTheUserChanged) {
 // Tabs the unit could not fill hold none of its values: nothing of them
 // can be changed or saved until they are filled again.
 TEST_F(ConfigTabs, TabsThatFailedToLoadSaveNothingOfTheirs) {
+  // The first view shows the search's configuration unless the start must
+  // read it again: here to set the copy percentage back, refused, as is the
+  // read that fills the tabs.
+  sim.ctl("field copy_percent 50");
   start([this] { sim.ctl("fault refuse 5 2 only 4 0"); });
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].text, "Unable to access KX7 unit.");

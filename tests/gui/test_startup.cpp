@@ -12,6 +12,7 @@
 #include "app/app-config.h"
 #include "app-font.h"
 #include "app-run.h"
+#include "link/unit-name.h"
 #include "unit/field-map.h"
 #include "gui_fixture.h"
 
@@ -53,12 +54,12 @@ TEST_F(Startup, OpensOnTheArrayTabWithTheUnitsState) {
   EXPECT_EQ(widget<QSpinBox>("spinBoxRejectCountLevel")->value(), 50);
   EXPECT_EQ(widget<QSpinBox>("spinBoxRbldReleaseTime")->value(), 10);
   EXPECT_EQ(text("textLabelTotalCopySize"), "500.1 GB");
-  // After the search, one configuration read and one array read fill the
-  // whole first view.
+  // The search's configuration read and one array read fill the whole
+  // first view.
   const auto sent = sim.received();
-  ASSERT_EQ(sent.size(), 3u);
-  EXPECT_EQ(sent[1].sub, BUFF_CONFIG);
-  EXPECT_EQ(sent[2].sub, BUFF_ARRAY);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].sub, BUFF_CONFIG);
+  EXPECT_EQ(sent[1].sub, BUFF_ARRAY);
   window.reset();
   EXPECT_NE(home.app_log().find("Application Closing"), std::string::npos);
 }
@@ -288,6 +289,28 @@ TEST_F(Startup, AConfigPastOneMebibyteIsStillTheInstallation) {
   EXPECT_EQ(w.startupResult(), startup_result::ok);
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_FALSE(w.lastImageTime().isValid());
+}
+
+// A named unit is the only one asked; one that is not there is named in
+// the box above the usual words, and in the application log.
+TEST_F(Startup, ANamedUnitIsTheOnlyOneAsked) {
+  const std::string missing = home.path() + "/no-such-volume";
+  set_unit_option(missing.c_str());
+  KX7Main &refused = start();
+  EXPECT_EQ(refused.startupResult(), startup_result::no_unit);
+  const std::string line = "The KX7 unit " + missing + " (named by --unit) cannot be used: No such file or directory.";
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text.toStdString(), line + "\nUnable to find KX7 unit. Application will close.");
+  EXPECT_NE(home.app_log().find("KX7 Application: " + line), std::string::npos) << home.app_log();
+  EXPECT_TRUE(sim.received().empty());
+  window.reset();
+  dialogs.shown.clear();
+  set_unit_option(sim.serial_device().c_str());
+  KX7Main &w = start();
+  set_unit_option(nullptr);
+  EXPECT_EQ(w.startupResult(), startup_result::ok);
+  EXPECT_EQ(w.record()->transport, TRANSPORT_SERIAL);
+  for (const ReceivedBuffer &b : sim.received()) EXPECT_EQ(b.transport, "serial");
 }
 
 // Checks that end the program before any window shows: a box, exit 255.

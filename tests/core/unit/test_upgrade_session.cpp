@@ -4,6 +4,7 @@
 #include "firmware/upgrade-session.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,30 +94,32 @@ TEST_F(Sessions, SecondUpgradeOfTheSameUnitIsRefusedAtOnce) {
   for (int fd : {started[0], started[1], go_on[0]}) close(fd);
 }
 
-TEST_F(Sessions, LockThatCannotBeUsedRefusesTheUpgrade) {
+// The lock directory is everyone's: a link or a file another user planted
+// at the lock's name (and could hold for ever) neither blocks the upgrade
+// nor is followed; root puts its own lock file there.
+TEST_F(Sessions, ThingsPlantedAtTheLockDoNotBlockTheUpgrade) {
   const auto info = unit("/mnt/unit");
   const std::string lock = upgrade_lock_path(SERIAL);
-  std::filesystem::create_symlink(home_.path() + "/elsewhere", lock);
-  upgrade_session session(info.get());
-  EXPECT_FALSE(session.active());
-  EXPECT_EQ(session.refusal(), "Unable to use the firmware upgrade lock " + lock +
-                                   ": Too many levels of symbolic links; the upgrade was not started.");
-  EXPECT_FALSE(std::filesystem::exists(home_.path() + "/elsewhere"));
-  EXPECT_EQ(recorded(), "");
-}
-
-// The lock directory is everyone's: a lock file another user made (and
-// could hold for ever) is not relied on.
-TEST_F(Sessions, LockFileOfAnotherUserRefusesTheUpgrade) {
-  const auto info = unit("/mnt/unit");
-  const std::string lock = upgrade_lock_path(SERIAL);
-  test::write_text_file(lock, "");
-  ASSERT_EQ(chown(lock.c_str(), 65534, 65534), 0);
-  upgrade_session session(info.get());
-  EXPECT_FALSE(session.active());
-  EXPECT_EQ(session.refusal(), "Unable to use the firmware upgrade lock " + lock +
-                                   ": not a regular file of this user; the upgrade was not started.");
-  EXPECT_EQ(recorded(), "");
+  const std::string elsewhere = home_.path() + "/elsewhere";
+  for (const bool link : {true, false}) {
+    SCOPED_TRACE(link ? "a symbolic link" : "a file of another user");
+    if (link) {
+      std::filesystem::create_symlink(elsewhere, lock);
+    } else {
+      test::write_text_file(lock, "");
+      ASSERT_EQ(chown(lock.c_str(), 65534, 65534), 0);
+    }
+    {
+      upgrade_session session(info.get());
+      EXPECT_TRUE(session.active()) << session.refusal();
+    }
+    struct stat st{};
+    ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_FALSE(std::filesystem::exists(elsewhere));
+    std::filesystem::remove(lock);
+  }
 }
 
 // The entry a handler writes has the log's own time stamp.
