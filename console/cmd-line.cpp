@@ -251,7 +251,15 @@ int execute_commands(_kx7info *info, const _cmd_opts *opts) {
   if (opts->status) return status_command(info, opts->json != 0);
   if (opts->percent) return percent_command(info, verbose);
   if (opts->check) return check_command(info, opts);
-  if (opts->get_name != nullptr) return get_command(info, opts->get_name, opts->json != 0);
+  if (opts->get_name != nullptr) {
+    const int status = get_command(info, opts->get_name, opts->json != 0);
+    // Its reason went to standard error; standard output stays JSON.
+    if (status != 0 && opts->json)
+      std::fputs(status_error_json("unit_not_answering", "Unable to read the KX7 unit's configuration.", status)
+                     .c_str(),
+                 stdout);
+    return status;
+  }
   if (opts->changes.any()) return set_command(info, opts->changes, verbose);
   std::fputs("\n", stdout);  // -v alone
   return 0;
