@@ -31,14 +31,16 @@ int ask_choice(_kx7info *info, const ChoiceMenu &menu, const setting &what) {
   const int low = what.low + menu.first_line;
   const int high = what.high + menu.first_line;
   const int def = setting_value(what, info->config_buff) + menu.first_line;
-  for (;;) {
+  for (bool again = false;; again = true) {
+    // Keys typed before the screen shows are dropped; once it shows, kept.
+    clean_kb_buff();
     show_header();
     fputs(menu.title.c_str(), stdout);
     fputs(SELECT_OPTION_LINE, stdout);
     for (const char *line : menu.lines) fputs(line, stdout);
+    if (again) say_number_range(low, high);
     printf("\tEnter Choice[%d]: ", def);
-    fflush(stdout);
-    const int choice = get_number(def);
+    const int choice = get_number_kept(def);
     if (choice >= low && choice <= high) return choice - menu.first_line;
   }
 }
@@ -46,14 +48,14 @@ int ask_choice(_kx7info *info, const ChoiceMenu &menu, const setting &what) {
 bool shows_gigabytes(const setting &what) { return what.coding == setting_coding::percent; }
 
 void print_current(const _kx7info *info, const setting &what, int value) {
-  if (shows_gigabytes(what)) {
+  if (shows_gigabytes(what))
     printf("    Currently set at %d%%, %.1f GB\n\n", value, get_tot_gigs_to_copy(info, value));
-    printf("\tEnter Percentage[%d]: ", value);
-  } else {
+  else
     printf("    Currently set at %d.\n\n", value);
-    printf("\tEnter Number[%d]: ", value);
-  }
-  fflush(stdout);
+}
+
+void print_number_prompt(const setting &what, int value) {
+  printf(shows_gigabytes(what) ? "\tEnter Percentage[%d]: " : "\tEnter Number[%d]: ", value);
 }
 
 void print_number_set(const _kx7info *info, const NumberMenu &menu, const setting &what, int value) {
@@ -65,11 +67,14 @@ void print_number_set(const _kx7info *info, const NumberMenu &menu, const settin
 
 int ask_number(_kx7info *info, const NumberMenu &menu, const setting &what) {
   const int current = setting_value(what, info->config_buff);
-  for (;;) {
+  for (bool again = false;; again = true) {
+    clean_kb_buff();
     show_header();
     fputs(menu.title, stdout);
     print_current(info, what, current);
-    const int value = get_number(current);
+    if (again) say_number_range(what.low, what.high);
+    print_number_prompt(what, current);
+    const int value = get_number_kept(current);
     if (setting_in_range(what, value)) return value;
   }
 }
