@@ -107,7 +107,12 @@ int percent_command(_kx7info *info, bool verbose) {
 
 int status_command(_kx7info *info, bool json) {
   if (!read_unit_status(info)) {
-    std::fputs(UNREADABLE, stdout);
+    if (!json) {
+      std::fputs(UNREADABLE, stdout);
+      return EXIT_FAILED;
+    }
+    std::fputs(UNREADABLE, stderr);
+    std::fputs(status_error_json("unit_not_answering", "Unable to access KX7 unit.", EXIT_FAILED).c_str(), stdout);
     return EXIT_FAILED;
   }
   const std::string text = json ? unit_status_json(info) : unit_status_text(info);

@@ -18,6 +18,7 @@
 #include "menus.h"
 #include "settings-cmd.h"
 #include "sync-data.h"
+#include "unit-status.h"
 #include "unit/unit-state.h"
 
 namespace kx7::console {
@@ -56,6 +57,12 @@ constexpr option_row OPTIONS[] = {
     {"--check-hex", "FILE", &_cmd_opts::check_hex, &_cmd_opts::check_hex_file},
     {"--upgrade", "FILE", &_cmd_opts::upgrade, &_cmd_opts::upgrade_file},
     {"--check", nullptr, &_cmd_opts::check, nullptr},
+    {"-t", "SECONDS", nullptr, &_cmd_opts::timeout_text},
+    {"--timeout", "SECONDS", nullptr, &_cmd_opts::timeout_text},
+    {"-w", "RANGE", nullptr, &_cmd_opts::warning_text},
+    {"--warning", "RANGE", nullptr, &_cmd_opts::warning_text},
+    {"-c", "RANGE", nullptr, &_cmd_opts::critical_text},
+    {"--critical", "RANGE", nullptr, &_cmd_opts::critical_text},
     {"--get", "NAME", nullptr, nullptr, take_get_name},
     {"--set", "NAME=VALUE", nullptr, nullptr, take_setting},
     {"--unit", "PATH", &_cmd_opts::unit, &_cmd_opts::unit_path},
@@ -67,6 +74,10 @@ constexpr int32_t _cmd_opts::*ACTIONS[] = {&_cmd_opts::copy,   &_cmd_opts::stop,
                                            &_cmd_opts::check_hex, &_cmd_opts::upgrade, &_cmd_opts::check};
 
 const char *program_name = "kx7-console";
+
+constexpr const char *ONLY_ONE_ACTION =
+    "Only one of [--copy] [--stop] [--pause] [--percent] [--status] [--log] [--check-hex] [--upgrade] [--check] "
+    "[--get] [--set] can be sent at once.";
 
 const char *base_name(const char *path) {
   const char *slash = std::strrchr(path, '/');
@@ -86,29 +97,59 @@ const char *get_next_argument_whole(int argc, char **argv) {
   return next_index < argc ? argv[next_index++] : nullptr;
 }
 
-// Options that do not go together, a log name that names no log: GO_ON,
-// or the exit status once the reason is printed.
+// The command line asks for --check, wherever it stands: a monitoring
+// system reads every answer, a refused command line too, as a check's.
+bool check_asked = false;
+
+// A command line that cannot be carried out: the reason on standard error
+// (and, when JSON was asked for, as a JSON object on standard output); for
+// --check, an UNKNOWN line, since a check's status 2 means CRITICAL.
+int usage_error(const _cmd_opts *opts, const std::string &message, bool said = false) {
+  if (!said) std::fprintf(stderr, "%s\n", message.c_str());
+  if (check_asked) return print_check_unknown(message);
+  if (opts->json) std::fputs(status_error_json("usage", message, EXIT_USAGE).c_str(), stdout);
+  return EXIT_USAGE;
+}
+
+// A failure of the run: its message on standard output, or with JSON asked
+// for, a JSON object there and the message on standard error.
+int run_failure(const _cmd_opts *opts, const char *error, const std::string &message, int status) {
+  if (opts->json) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fputs(status_error_json(error, message, status).c_str(), stdout);
+  } else {
+    std::printf("%s\n", message.c_str());
+  }
+  std::fflush(stdout);
+  return status;
+}
+
+// The options only --check takes.
+bool check_options_given(const _cmd_opts *opts) {
+  return opts->timeout_text != nullptr || opts->warning_text != nullptr || opts->critical_text != nullptr;
+}
+
+// Options that do not go together, a log name that names no log, a value
+// of -t, -w or -c that is not one: GO_ON, or the exit status once the
+// reason is printed.
 int check_combination(_cmd_opts *opts) {
   int actions = 0;
   for (const auto action : ACTIONS) actions += opts->*action != 0;
   actions += (opts->get_name != nullptr) + opts->changes.any();
-  if (actions > 1) {
-    std::fputs("Only one of [--copy] [--stop] [--pause] [--percent] can be sent at once.\n", stderr);
-    return EXIT_FAILED;
-  }
-  if (opts->json && !opts->status && opts->get_name == nullptr) {
-    std::fputs("The --json option goes with --status or --get.\n", stdout);
-    return EXIT_FAILED;
-  }
-  if (opts->out_path != nullptr && !opts->log) {
-    std::fputs("The --out option goes with --log.\n", stdout);
-    return EXIT_FAILED;
-  }
+  if (actions > 1) return usage_error(opts, ONLY_ONE_ACTION);
+  if (opts->json && !opts->status && opts->get_name == nullptr)
+    return usage_error(opts, "The --json option goes with --status or --get.");
+  if (opts->out_path != nullptr && !opts->log) return usage_error(opts, "The --out option goes with --log.");
+  if (check_options_given(opts) && !opts->check)
+    return usage_error(opts, "The -t, -w and -c options go with --check.");
+  if (const std::string problem = check_options_problem(opts); !problem.empty()) return usage_error(opts, problem);
   if (opts->log) {
     opts->log = log_id_from_script_name(opts->log_name);
     if (opts->log == LOG_APPLICATION) {
-      std::printf("Unknown log %.99s; the logs are %s.\n", opts->log_name, script_log_names());
-      return EXIT_FAILED;
+      char message[300];
+      std::snprintf(message, sizeof message, "Unknown log %.99s; the logs are %s.", opts->log_name,
+                    script_log_names());
+      return usage_error(opts, message);
     }
   }
   return GO_ON;
@@ -122,22 +163,22 @@ void resume_running_copy(_kx7info *info) {
 }
 
 // Root, the data directory and the installation: 0, or the exit status.
-int check_machine() {
+int check_machine(const _cmd_opts *opts) {
   if (!is_root_user()) {
-    std::fputs("You must be logged in as root to run this application.\n", stdout);
-    std::fflush(stdout);
-    std::getchar();
-    return 1;
+    run_failure(opts, "not_root", "You must be logged in as root to run this application.", EXIT_REFUSED);
+    // The menus' user reads it before the terminal closes; a script's
+    // JSON is never held up.
+    if (!opts->json) std::getchar();
+    return EXIT_REFUSED;
   }
-  if (!home_is_set()) {
-    std::fputs("The HOME variable is not set. Unable to find the data directory.\n", stdout);
-    return 1;
-  }
+  if (!home_is_set())
+    return run_failure(opts, "no_home", "The HOME variable is not set. Unable to find the data directory.",
+                       EXIT_REFUSED);
   if (checkInstallDirectory() != 0) {
-    std::fputs("There's an error with your installation. Unable to find config file.\n", stdout);
     write_kx7_app_log("Finding Install Directory",
                       "There's an error with your installation. Unable to find config file");
-    return 1;
+    return run_failure(opts, "no_installation",
+                       "There's an error with your installation. Unable to find config file.", EXIT_REFUSED);
   }
   return 0;
 }
@@ -161,23 +202,23 @@ std::vector<const char *> option_names() {
 
 int parse_cmd_line(int argc, char **argv, _cmd_opts *opts) {
   program_name = base_name(argv[0]);
+  for (int i = 1; i < argc; ++i) check_asked = check_asked || std::strcmp(argv[i], "--check") == 0;
   while (const char *next = get_next_argument(argc, argv)) {
     // An argument is cut before it is compared or printed.
     const std::string cut(next, strnlen(next, ARG_COMPARE_MAX));
     const option_row *row = find_option(cut.c_str());
     if (row == nullptr) {
-      std::fprintf(stderr, "Invalid argument %s\n", cut.c_str());
+      const std::string message = "Invalid argument " + cut;
+      std::fprintf(stderr, "%s\n", message.c_str());
       usage(program_name, stderr);
-      return EXIT_USAGE;
+      return usage_error(opts, message, true);
     }
     if (row->flag != nullptr) opts->*(row->flag) = 1;
     if (opts->help) return GO_ON;
     if (row->value == nullptr) continue;
     const char *value = get_next_argument_whole(argc, argv);
-    if (value == nullptr || value[0] == '\0') {
-      std::printf("The %s option needs a value.\n", row->name);
-      return EXIT_FAILED;
-    }
+    if (value == nullptr || value[0] == '\0')
+      return usage_error(opts, std::string("The ") + row->name + " option needs a value.");
     if (row->take != nullptr)
       row->take(value, opts);
     else
@@ -211,8 +252,16 @@ int execute_commands(_kx7info *info, const _cmd_opts *opts) {
   if (opts->log) return write_log_for_script(info, static_cast<log_id>(opts->log), opts->out_path);
   if (opts->status) return status_command(info, opts->json != 0);
   if (opts->percent) return percent_command(info, verbose);
-  if (opts->check) return check_command(info);
-  if (opts->get_name != nullptr) return get_command(info, opts->get_name, opts->json != 0);
+  if (opts->check) return check_command(info, opts);
+  if (opts->get_name != nullptr) {
+    const int status = get_command(info, opts->get_name, opts->json != 0);
+    // Its reason went to standard error; standard output stays JSON.
+    if (status != 0 && opts->json)
+      std::fputs(status_error_json("unit_not_answering", "Unable to read the KX7 unit's configuration.", status)
+                     .c_str(),
+                 stdout);
+    return status;
+  }
   if (opts->changes.any()) return set_command(info, opts->changes, verbose);
   std::fputs("\n", stdout);  // -v alone
   return 0;
@@ -224,13 +273,14 @@ namespace {
 int find_unit(_kx7info *info, const _cmd_opts &opts) {
   set_unit_option(opts.unit_path);
   if (kx7_find_adapter(info) == 0) return 0;
+  const char *closing = "Unable to find KX7 unit. Application will close.";
+  std::string message = closing;
   if (const std::string &why = unit_search_failure(); !why.empty()) {
-    std::printf("%s\n", why.c_str());
     write_kx7_app_log("KX7 Application", why.c_str());
+    message = why + "\n" + closing;
   }
-  std::fputs("Unable to find KX7 unit. Application will close.\n", stdout);
-  write_kx7_app_log("KX7 Application", "Unable to find KX7 unit. Application will close.");
-  return EXIT_FAILED;
+  write_kx7_app_log("KX7 Application", closing);
+  return run_failure(&opts, "unit_not_found", message, EXIT_FAILED);
 }
 }  // namespace
 
@@ -243,7 +293,7 @@ int console_main(int argc, char **argv) {
   // A monitoring system's check never waits at a prompt and answers every
   // refusal in its own line.
   if (opts.check) return check_main(&opts);
-  if (const int status = check_machine(); status != 0) return status;
+  if (const int status = check_machine(&opts); status != 0) return status;
   static _kx7info info;  // large; lives for the whole run
   if (const int status = find_unit(&info, opts); status != 0) return status;
   // "--unit PATH" alone names the unit for the menus.

@@ -25,6 +25,9 @@ struct _cmd_opts {
   const char *check_hex_file;
   const char *upgrade_file;
   int32_t check;                // "--check": one line for a monitoring system
+  const char *timeout_text;     // "-t SECONDS": the check's time limit, as given
+  const char *warning_text;     // "-w RANGE", "-c RANGE": the check's thresholds of the error counters
+  const char *critical_text;
   const char *get_name;         // "--get NAME": a setting's key or "all"
   setting_changes changes;      // every "--set NAME=VALUE"
   int32_t unit;             // "--unit PATH": the unit is there and nowhere else
@@ -34,9 +37,10 @@ struct _cmd_opts {
 };
 
 // Exit statuses of the command-line mode besides 0 and the actions' own.
-constexpr int EXIT_USAGE = 2;     // an invalid argument
-constexpr int EXIT_FAILED = 255;  // -1: unit not found, not answering, refused; a command line that cannot be
-                                  // carried out
+constexpr int EXIT_REFUSED = 1;   // not root, no HOME, no installation
+constexpr int EXIT_USAGE = 2;     // a command line that cannot be carried out: an invalid argument, a missing
+                                  // or unsound value, options that do not go together
+constexpr int EXIT_FAILED = 255;  // -1: unit not found, not answering, refused
 
 // The status for "go on" where a function may also end the program.
 constexpr int GO_ON = -1;
@@ -44,8 +48,8 @@ constexpr int GO_ON = -1;
 int checkInstallDirectory();
 const char *get_next_argument(int argc, char **argv);
 // Sets the flags; stops at -h or --help. An invalid argument: its name
-// and the help on standard error, EXIT_USAGE; a missing value: EXIT_FAILED;
-// else GO_ON.
+// and the help on standard error, EXIT_USAGE; a missing value: its message
+// on standard error, EXIT_USAGE; else GO_ON.
 int parse_cmd_line(int argc, char **argv, _cmd_opts *opts);
 // What the command line decides before any check of the machine or the
 // unit: help, version, an invalid or contradictory command line, and the

@@ -13,7 +13,8 @@ void usage(const char *name, FILE *out) {
   std::fprintf(out, "%s - manage a KX7 RAID-1 disk controller unit from a terminal\n\n", name);
   std::fprintf(out,
                "Usage: %s [-v] [-h] [--help] [--copy] [--stop] [--pause] [--percent] [--version] "
-               "[--status [--json]] [--log NAME [--out FILE]] [--check-hex FILE] [--upgrade FILE] [--check] "
+               "[--status [--json]] [--log NAME [--out FILE]] [--check-hex FILE] [--upgrade FILE] "
+               "[--check [-t|--timeout SECONDS] [-w|--warning RANGE] [-c|--critical RANGE]] "
                "[--get NAME|all [--json]] [--set NAME=VALUE]... [--unit PATH]\n\n",
                name);
   std::fputs("Without options the program shows its menus. With options it carries out\n"
@@ -43,6 +44,19 @@ void usage(const char *name, FILE *out) {
   std::fputs("                      the first error.\n", out);
   std::fputs("    --upgrade FILE  Upgrade the unit's firmware from a HEX file. With -v,\n", out);
   std::fputs("                    progress is printed.\n", out);
+  std::fputs("    -t, --timeout SECONDS  With --check: the time limit of the whole check,\n"
+             "                    1 to 3600 seconds (default 10), the wait for another\n"
+             "                    program's exchange with the unit included. When it runs\n"
+             "                    out the check says UNKNOWN and why; an exchange under way\n"
+             "                    is finished, no new one begun.\n",
+             out);
+  std::fputs("    -w, --warning RANGE  With --check: the warning threshold of each\n"
+             "                    channel's error counter (default 0: a counter above 0).\n"
+             "    -c, --critical RANGE  With --check: the critical threshold (default\n"
+             "                    none). RANGE is the check plugins' range syntax: 10\n"
+             "                    (alert above 10 or below 0), 10: (below 10), ~:10 (above\n"
+             "                    10), 10:20 (outside 10 to 20), @10:20 (inside 10 to 20).\n",
+             out);
   print_fleet_usage(out);
   std::fputs("    --unit PATH\t The unit is at PATH, its volume's mount point or its\n", out);
   std::fputs("\t\t serial port, and only there: no other disk is written to. Goes\n", out);
@@ -50,35 +64,44 @@ void usage(const char *name, FILE *out) {
   std::fputs("\t\t ~/.orvanekx7/unit name it too (in that order after --unit).\n", out);
   std::fputs("\nOnly one of --copy, --stop, --pause, --percent, --status, --log, --check-hex,\n"
              "--upgrade, --check, --get and --set (repeated as often as needed) can be given\n"
-             "at once. --help, --version and --check-hex need neither root nor the unit.\n\n",
+             "at once. --help, --version and --check-hex need neither root nor the unit.\n"
+             "Root is the effective user id 0, whatever USER says.\n\n",
              out);
   std::fputs("Exit status:\n"
              "  0              Done: the copy started (or was running), stopped or paused;\n"
              "                 the state printed; the log written; the HEX file sound; the\n"
-             "                 firmware upgraded; help or version shown; -v alone; --pause\n"
-             "                 with a block copy type, which cannot be paused.\n"
+             "                 firmware upgraded; the settings printed or written; help or\n"
+             "                 version shown; -v alone; --pause with a block copy type,\n"
+             "                 which cannot be paused.\n"
              "  0-100          With --percent: the percentage of the running copy (0 when\n"
              "                 none runs).\n"
-             "  1              Not root, or the installation's config file is missing; the\n"
-             "                 user declined (-v --copy) or cancelled (--upgrade).\n"
-             "  1, 2, 3        With --check: WARNING, CRITICAL, UNKNOWN (also not root, no\n"
-             "                 installation, unit not found or not answering).\n"
-             "  2              An invalid argument; with --log, the log is empty; with\n"
-             "                 --get or --set, an unknown name, a value the setting does\n"
-             "                 not take or a setting given twice (nothing is written).\n"
+             "  1              Not root, HOME not set, or the installation's config file\n"
+             "                 is missing; the user declined (-v --copy) or cancelled\n"
+             "                 (--upgrade).\n"
+             "  2              A command line that cannot be carried out, and nothing is\n"
+             "                 sent: an invalid argument, an option without its value,\n"
+             "                 more than one action, options that do not go together, an\n"
+             "                 unknown log name, a -t, -w or -c value that is not one, an\n"
+             "                 unknown setting, a value the setting does not take or a\n"
+             "                 setting given twice; with --log, the log is empty.\n"
              "  3              With --log, the dump was written but some blocks could not\n"
              "                 be read.\n"
              "  255            The unit was not found, could not be read, refused the\n"
-             "                 command or did not answer it and shows no change; more than\n"
-             "                 one action; a missing value; options that do not go\n"
-             "                 together; an unknown log name; a HEX file refused; the\n"
-             "                 upgrade failed.\n\n",
+             "                 command or did not answer it and shows no change; a HEX\n"
+             "                 file refused; the upgrade failed.\n"
+             "  --check        0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN; every refusal is\n"
+             "                 UNKNOWN: a command line that cannot be carried out, not\n"
+             "                 root, no installation, the unit not found or not answering,\n"
+             "                 the time limit reached.\n"
+             "  --json         A failure prints one JSON object on standard output,\n"
+             "                 {\"error\": WORD, \"message\": TEXT, \"exit_status\": N}, with\n"
+             "                 WORD one of usage, not_root, no_home, no_installation,\n"
+             "                 unit_not_found, unit_not_answering, and the status above.\n\n",
              out);
   print_common_files(out);
   std::fputs("\n", out);
   print_common_environment(out);
-  std::fputs("  USER             Must be \"root\": the program acts on the machine's disks.\n"
-             "  KX7_FTP_HOST     The firmware FTP server, host or host:port.\n"
+  std::fputs("  KX7_FTP_HOST     The firmware FTP server, host or host:port.\n"
              "  PATH             Finds less, clear, ftp, pkill and kx7mon.\n",
              out);
 }

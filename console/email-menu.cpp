@@ -20,6 +20,7 @@ constexpr const char *SAVE_FAILED = "Unable to save email options.\n";
 constexpr const char *CONTROL_REFUSED = "    Control characters are not allowed; please type it again.\n";
 constexpr const char *MONITOR_TITLE = "    Monitor Options\n\n";
 constexpr const char *CHOICE_PROMPT = "\tEnter choice[%d]: ";
+constexpr const char *NO_TIME_TYPED = "    Enter alone does not keep the time shown: please type a time.\n";
 
 constexpr const char *INTERVAL_NAMES[] = {"Every 1 Hour", "Every 2 Hours", "Every 3 Hours", "Every 6 Hours",
                                           "Every 12 Hours"};
@@ -119,7 +120,7 @@ void view_current_email_mon_settings() {
   printf("    SMTP Host:           %s\n", opts.smtp_host);
   printf("    E-Mail Subject:      %s\n\n", opts.subject);
   print_schedule(opts);
-  wait_for_enter();
+  press_enter_to_continue();
 }
 
 void configure_email() {
@@ -151,14 +152,16 @@ void configure_monitor() {
 
 void get_email_once_only(_email_opts *opts) {
   const int def = opts->once_only == 1 ? 1 : 2;
-  for (;;) {
+  for (bool again = false;; again = true) {
+    // Keys typed before the screen shows are dropped; once it shows, kept.
+    clean_kb_buff();
     show_header();
     fputs(MONITOR_TITLE, stdout);
     fputs("\t1. Only After Drive Failure\n", stdout);
     fputs("\t2. After Drive Failure and at Intervals\n\n", stdout);
+    if (again) say_number_range(1, 2);
     printf(CHOICE_PROMPT, def);
-    fflush(stdout);
-    const int choice = get_number(def);
+    const int choice = get_number_kept(def);
     if (choice == 1 || choice == 2) {
       opts->once_only = choice == 1 ? 1 : 0;
       return;
@@ -168,7 +171,8 @@ void get_email_once_only(_email_opts *opts) {
 
 void get_email_interval(_email_opts *opts) {
   const int def = opts->interval_index + 1;
-  for (;;) {
+  for (bool again = false;; again = true) {
+    clean_kb_buff();
     show_header();
     fputs(MONITOR_TITLE, stdout);
     fputs("\tSelect Interval.\n", stdout);
@@ -179,9 +183,9 @@ void get_email_interval(_email_opts *opts) {
     fputs("\t5. Every 6 Hours.\n", stdout);
     fputs("\t6. Every 12 Hours.\n", stdout);
     fputs("\t7. Daily.\n", stdout);
+    if (again) say_number_range(1, INTERVAL_MAX + 1);
     printf(CHOICE_PROMPT, def);
-    fflush(stdout);
-    const int choice = get_number(def);
+    const int choice = get_number_kept(def);
     if (choice >= 1 && choice <= INTERVAL_MAX + 1) {
       opts->interval_index = choice - 1;
       return;
@@ -189,24 +193,29 @@ void get_email_interval(_email_opts *opts) {
   }
 }
 
+// Asked again at once after a time that is not one, with what was wrong
+// with it above the prompt: a line typed meanwhile is the next answer.
 void get_email_daily_time(_email_opts *opts) {
+  std::string said;  // why the last answer was refused
   for (;;) {
     show_header();
     fputs(MONITOR_TITLE, stdout);
     fputs("    Please write the time in the following format: hh:mm:ss[ap]m.\n", stdout);
     fputs("    For example: 12:30:00pm, 5:32:44am\n", stdout);
     fputs("    Do not use capital letters for am/pm\n\n", stdout);
+    fputs(said.c_str(), stdout);
     const clock12 c = daily_clock(*opts);
     printf("\tEnter time[%d:%02d:%02d%s]: ", c.hour, opts->daily_min, opts->daily_sec, c.half);
     const std::string answer = read_answer_line();
-    std::string said;
-    const bool valid = !answer.empty() && is_valid_time(answer.c_str(), said) == 1;
-    fputs(said.c_str(), stdout);
-    if (valid) {
+    if (answer.empty()) {
+      said = NO_TIME_TYPED;
+      continue;
+    }
+    if (is_valid_time(answer.c_str(), said) == 1) {
       set_new_email_time(answer.c_str(), opts);
       return;
     }
-    wait_for_enter();
+    said = "    " + said;
   }
 }
 

@@ -91,7 +91,8 @@ bool ask_for_path(const _kx7info *info, char *path, size_t size) {
       break;
   }
   fputs("    Press enter alone to abort upgrade\n\n", stdout);
-  clean_kb_buff();
+  // The keyboard buffer was emptied when the download offer ended, before
+  // it said why: what is typed since is the path.
   read_path_line(path, size);
   if (path[0] == '\0') return false;
   expand_home(path, size);

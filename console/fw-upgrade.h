@@ -30,7 +30,9 @@ std::string flash_time_line(const flash_progress &progress);
 flash_callbacks console_flash_callbacks(const char *path);
 
 // Offers the current firmware from the FTP server; 0 with the local path of
-// the downloaded HEX file in path (size bytes), -1 when nothing was fetched.
+// the downloaded HEX file in path (size bytes), -1 when nothing was fetched
+// (after saying why, unless the user declined, and emptying the keyboard
+// buffer before that: the path prompt follows).
 int get_fw_hex_file_from_ftp(_kx7info *info, char *path, size_t size);
 
 // Prints and logs how an upgrade ended; on success the closing text is

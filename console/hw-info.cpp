@@ -42,7 +42,7 @@ void view_array_info(_kx7info *info) {
     for (const channel_view &ch : s.channels) show_channel(ch);
     printf("    Mirror Status: %s\n", s.mirror_status.c_str());
   }
-  wait_for_enter();
+  press_enter_to_continue();
 }
 
 void view_general_info(_kx7info *info) {
@@ -57,7 +57,7 @@ void view_general_info(_kx7info *info) {
     printf("    Serial Number: %-16s\n\n", s.serial.c_str());
     show_bios_levels(info);
   }
-  wait_for_enter();
+  press_enter_to_continue();
 }
 
 }  // namespace kx7::console

@@ -223,6 +223,11 @@ int get_escape_or_break() {
 
 int get_number(int def) {
   clean_kb_buff();
+  return get_number_kept(def);
+}
+
+int get_number_kept(int def) {
+  fflush(stdout);
   initialize_kb();
   int values[MAX_DIGITS] = {};
   int count = 0;

@@ -22,6 +22,10 @@ int get_escape();
 // copy screen): Ctrl-C and Ctrl-\ end the program as they do at a prompt.
 int get_escape_or_break();
 int get_number(int def);
+// As get_number, without dropping the keys that wait: for a screen that
+// dropped them (clean_kb_buff) before it drew itself, so that whatever is
+// typed once the screen shows, even before its prompt, is kept.
+int get_number_kept(int def);
 int get_single_char(int def);
 // As get_single_char, but Ctrl-C and end of input give KEY_CTRL_C instead
 // of ending the program: a question whose answer must not be lost so.

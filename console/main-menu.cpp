@@ -87,7 +87,7 @@ void about_screen() {
   fputs("    Support e-mail:  support@example.com\n", stdout);
   fputs("    Web:             www.example.com\n", stdout);
   fputs("    Fax:             555-0102\n\n", stdout);
-  wait_for_enter();
+  press_enter_to_continue();
 }
 
 }  // namespace kx7::console

@@ -26,6 +26,8 @@ const MenuItem *find_item(const MenuDef &menu, int choice) {
 
 }  // namespace
 
+void say_number_range(int low, int high) { printf("    Please enter a number from %d to %d.\n", low, high); }
+
 void run_menu(const MenuDef &menu, _kx7info *info) {
   for (;;) {
     draw(menu);

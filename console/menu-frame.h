@@ -23,6 +23,10 @@ struct MenuDef {
   std::span<const MenuItem> items;
 };
 
+// Said above a prompt asked again because the answer was not a number
+// from low to high.
+void say_number_range(int low, int high);
+
 // Shows the menu until the user answers 0; any answer that is not one of
 // the items draws the menu again.
 void run_menu(const MenuDef &menu, _kx7info *info);

@@ -38,14 +38,16 @@ int ask_choice(const ChoiceMenu &menu, const setting &what, int current) {
   const int low = menu.first_line;
   const int high = static_cast<int>(what.choices.size()) - 1 + menu.first_line;
   const int def = choice_position(what, current) + menu.first_line;
-  for (;;) {
+  for (bool again = false;; again = true) {
+    // Keys typed before the screen shows are dropped; once it shows, kept.
+    clean_kb_buff();
     show_header();
     fputs(menu.title.c_str(), stdout);
     fputs(SELECT_OPTION_LINE, stdout);
     for (const char *line : menu.lines) fputs(line, stdout);
+    if (again) say_number_range(low, high);
     printf("\tEnter Choice[%d]: ", def);
-    fflush(stdout);
-    const int choice = get_number(def);
+    const int choice = get_number_kept(def);
     if (choice >= low && choice <= high) return choice - menu.first_line;
   }
 }
@@ -53,14 +55,14 @@ int ask_choice(const ChoiceMenu &menu, const setting &what, int current) {
 bool shows_gigabytes(const setting &what) { return what.coding == setting_coding::percent; }
 
 void print_current(const _kx7info *info, const setting &what, int value) {
-  if (shows_gigabytes(what)) {
+  if (shows_gigabytes(what))
     printf("    Currently set at %d%%, %.1f GB\n\n", value, get_tot_gigs_to_copy(info, value));
-    printf("\tEnter Percentage[%d]: ", value);
-  } else {
+  else
     printf("    Currently set at %d.\n\n", value);
-    printf("\tEnter Number[%d]: ", value);
-  }
-  fflush(stdout);
+}
+
+void print_number_prompt(const setting &what, int value) {
+  printf(shows_gigabytes(what) ? "\tEnter Percentage[%d]: " : "\tEnter Number[%d]: ", value);
 }
 
 void print_number_set(const _kx7info *info, const NumberMenu &menu, const setting &what, int value) {
@@ -71,11 +73,14 @@ void print_number_set(const _kx7info *info, const NumberMenu &menu, const settin
 }
 
 int ask_number(const _kx7info *info, const NumberMenu &menu, const setting &what, int current) {
-  for (;;) {
+  for (bool again = false;; again = true) {
+    clean_kb_buff();
     show_header();
     fputs(menu.title, stdout);
     print_current(info, what, current);
-    const int value = get_number(current);
+    if (again) say_number_range(what.low, what.high);
+    print_number_prompt(what, current);
+    const int value = get_number_kept(current);
     if (setting_offers(what, value)) return value;
   }
 }

@@ -1,10 +1,6 @@
-// The console's version, shown with the product name in every screen header.
+// The product name and the console's own version (base/version.h), shown
+// in every screen header.
 #pragma once
 
 #include "app/app-config.h"
-
-namespace kx7::console {
-
-constexpr const char *CONSOLE_VERSION = "1.00.01";
-
-}  // namespace kx7::console
+#include "base/version.h"

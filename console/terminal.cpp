@@ -11,6 +11,10 @@
 
 namespace kx7::console {
 
+namespace {
+constexpr const char *PRESS_ENTER = "    Press Enter to continue. ";
+}  // namespace
+
 void wait_for_enter() {
   fflush(stdout);
   // Read from the descriptor, not through stdio, so that no typed text is
@@ -31,6 +35,11 @@ void wait_for_enter() {
     }
     return;  // end of input or an error
   }
+}
+
+void press_enter_to_continue() {
+  fputs(PRESS_ENTER, stdout);
+  wait_for_enter();
 }
 
 int display_text_file_console(const char *path) {

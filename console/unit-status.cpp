@@ -63,7 +63,8 @@ std::string unit_status_json(const _kx7info *info) {
   j["mirror_status"] = s.mirror_status;
   j["mirror_intact"] = s.intact();
   j["copy_running"] = s.copy_running;
-  j["copy_percent"] = s.copy_percent;
+  j["copy_paused"] = s.copy_paused;
+  j["copy_percent"] = s.copy_running ? s.copy_percent : s.paused_percent;
   j["firmware"] = {{"base", s.firmware.base}, {"upgrade", s.firmware.upgrade}};
   j["fpga"] = {{"base", s.fpga.base}, {"upgrade", s.fpga.upgrade}};
   j["host_type"] = s.host_type;
@@ -71,6 +72,11 @@ std::string unit_status_json(const _kx7info *info) {
   j["channels"] = nlohmann::json::array();
   for (const channel_view &ch : s.channels) j["channels"].push_back(channel_json(ch));
   // Bytes the unit sends are not guaranteed UTF-8: replace, never throw.
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+std::string status_error_json(const char *error, const std::string &message, int status) {
+  const nlohmann::json j = {{"error", error}, {"message", message}, {"exit_status", status}};
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
@@ -82,7 +88,8 @@ std::string unit_status_text(const _kx7info *info) {
   add_line(out, "Array type:", s.array_type);
   add_line(out, "Array status:", s.array_status);
   add_line(out, "Mirror status:", s.mirror_status);
-  add_line(out, "Copy percent:", std::to_string(s.copy_percent));
+  add_line(out, "Copy percent:", std::to_string(s.copy_running ? s.copy_percent : s.paused_percent) +
+                                     (s.copy_paused ? " (paused)" : ""));
   add_line(out, "Firmware:", "base " + s.firmware.base + ", upgrade " + s.firmware.upgrade);
   add_line(out, "FPGA:", "base " + s.fpga.base + ", upgrade " + s.fpga.upgrade);
   for (const channel_view &ch : s.channels) add_channel_lines(out, ch);

@@ -14,5 +14,9 @@ bool read_unit_status(_kx7info *info);
 // The state as last read, as text lines or as a JSON object (one line).
 std::string unit_status_text(const _kx7info *info);
 std::string unit_status_json(const _kx7info *info);
+// What a JSON run prints on standard output when it fails: one object (one
+// line) with "error" (a word: usage, not_root, no_home, no_installation,
+// unit_not_found, unit_not_answering), "message" and "exit_status".
+std::string status_error_json(const char *error, const std::string &message, int status);
 
 }  // namespace kx7::console

@@ -140,6 +140,7 @@ void KX7Main::init() {
   copy_in_progress_ = false;
   firmware_state_ = 0;
   VersionTextLabel->setText(QStringLiteral("Version ") + QString::fromLatin1(VERSION_TEXT));
+  VersionTextLabel->setToolTip(QString::fromStdString(versions_text("KX7App")));
   showFixedImages();
   // Off until the first LED tick reads the unit.
   for (QLabel *led : {ChannelOneLED, ChannelTwoLED, StatusLED}) setLEDOnLabel(led, 0);

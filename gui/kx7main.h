@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "base/version.h"
 #include "dialogs.h"
 #include "firmware/flash-upgrade.h"
 #include "firmware/ftp-functions.h"
@@ -52,7 +53,7 @@ class KX7Main : public QMainWindow, public PageHost {
   // The LED timer's period, by transport.
   static constexpr int LED_MS_FILE = 1000;
   static constexpr int LED_MS_SERIAL = 5000;
-  static constexpr const char *VERSION_TEXT = "1.00.26";
+  static constexpr const char *VERSION_TEXT = KX7APP_VERSION;
   // The copy timer: every poll of a copy followed, and the first poll of
   // one the window started, or joined running.
   static constexpr int COPY_POLL_MS = 1000;

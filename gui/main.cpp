@@ -14,8 +14,9 @@ void usage(FILE *out) {
   std::fputs("KX7App - the graphical program for a KX7 RAID-1 disk controller unit\n\n"
              "Usage: KX7App [--serial] [--unit PATH] [-h] [--help] [--version] [-platform NAME] [-display DISPLAY]\n\n"
              "Shows the unit's state and LEDs, changes its settings and follows a mirror\n"
-             "copy. It runs as root with the installation's config file and needs a\n"
-             "display; Qt's own options are taken as well.\n\n"
+             "copy. It runs as root (its effective user id, whatever USER says) with\n"
+             "the installation's config file and needs a display; Qt's own options\n"
+             "are taken as well.\n\n"
              "Options:\n"
              "  --serial         Search for the unit on the serial ports only.\n"
              "  --unit PATH      The unit is at PATH, its volume's mount point or its\n"
@@ -38,8 +39,7 @@ void usage(FILE *out) {
              "  ~/.orvanekx7/images  The animations the window shows.\n\n",
              out);
   kx7::print_common_environment(out);
-  std::fputs("  USER             Must be \"root\": the program acts on the machine's disks.\n"
-             "  DISPLAY          The X display.\n"
+  std::fputs("  DISPLAY          The X display.\n"
              "  WAYLAND_DISPLAY  The Wayland display.\n"
              "  QT_QPA_PLATFORM  The Qt platform plugin (offscreen, xcb, ...).\n",
              out);

@@ -171,8 +171,7 @@ const std::array<Step, 7> INSTALL_STEPS = {{
 }};
 
 bool install_allowed() {
-  const char *user = std::getenv("USER");
-  return user != nullptr && std::string(user).compare(0, 4, "root") == 0 && ::geteuid() == 0;
+  return ::geteuid() == 0;
 }
 
 const Step *run_install_steps(InstallRun &run, const std::function<void(const Step &)> &before_each) {

@@ -40,7 +40,7 @@ struct Step {
 
 extern const std::array<Step, 7> INSTALL_STEPS;
 
-// USER begins with "root" and the effective user is root.
+// The effective user is root (whatever USER says).
 bool install_allowed();
 // Runs the steps in order until one fails, before_each(step) ahead of each,
 // then records what was put in place in the manifest; a monitor this pass

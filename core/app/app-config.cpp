@@ -1,6 +1,7 @@
 #include "app/app-config.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -60,10 +61,7 @@ int read_last_image_time(int64_t *when) {
   return found ? 0 : 1;
 }
 
-bool is_root_user() {
-  const char *user = std::getenv("USER");
-  return user != nullptr && std::strcmp(user, "root") == 0;
-}
+bool is_root_user() { return geteuid() == 0; }
 
 int check_install_directory() {
   const std::string config = data_path(CONFIG_NAME);

@@ -18,7 +18,9 @@ int write_last_image_time(int64_t when);
 // most 1 MiB.
 int read_last_image_time(int64_t *when);
 
-// USER is "root": the programs act on the whole machine's disks.
+// The program runs as root (its effective user id is 0): the programs act
+// on the whole machine's disks. The USER variable has no say: sudo, su
+// and cron's environments set it differently, or not at all.
 bool is_root_user();
 // The installation's `config` file exists as a regular file: 0, else -1
 // (a `config` that is something else is named in the application log).

@@ -68,8 +68,9 @@ class quiet_unanswered {
 // Keeps one unit's exchanges apart across programs (console, monitor, GUI):
 // an exclusive flock(2) on the unit's lock file (paths.h,
 // exchange_lock_path), held for the life of the object. Waiting for another
-// program's exchange blocks, up to the bound; past it the lock is not had,
-// the wait is logged, and the exchange must not go on (ok() is false).
+// program's exchange blocks, up to the bound (or the run's time limit,
+// exchange-deadline.h, when nearer); past it the lock is not had, the wait
+// is logged, and the exchange must not go on (ok() is false).
 // A lock file that cannot be used (no lock directory, a file of another
 // user, a planted link) is logged once per process and the exchange goes
 // on without it: the reply checks still refuse a crossed reply.

@@ -14,6 +14,7 @@
 #include "internal/kx7-internal.h"
 #include "internal/lock-file.h"
 #include "app/paths.h"
+#include "link/exchange-deadline.h"
 
 namespace kx7 {
 
@@ -119,13 +120,17 @@ exchange_lock::exchange_lock(const char *unit_path) {
     ok_ = true;
     return;
   }
+  // The run's time limit, when nearer, bounds the wait too.
+  const int64_t left = exchange_ms_left();
+  const bool limited = left >= 0 && left < wait_bound_ms;
+  const int64_t bound = limited ? left : wait_bound_ms;
   int err = 0;
-  taken result = take_within(fd_.get(), std::chrono::milliseconds(wait_bound_ms), err);
+  taken result = take_within(fd_.get(), std::chrono::milliseconds(bound), err);
   // A lock file replaced while this program waited on it keeps no one out.
   for (int again = 0; result == taken::yes && !lock_file_in_place(fd_.get(), name) && again < 3; ++again) {
     fd_ = open_lock_file(name, &why);
     if (!fd_.valid()) break;
-    result = take_within(fd_.get(), std::chrono::milliseconds(wait_bound_ms), err);
+    result = take_within(fd_.get(), std::chrono::milliseconds(bound), err);
   }
   if (!fd_.valid()) {
     log_unusable(name, why.c_str());
@@ -140,8 +145,9 @@ exchange_lock::exchange_lock(const char *unit_path) {
       held_path = unit_path;
       return;
     case taken::timed_out:
-      log_device_error(SOURCE, "%s is in use by another program: its lock %s was not free within %d ms",
-                       unit_path, name.c_str(), wait_bound_ms);
+      if (limited) note_deadline_cut(deadline_cut::lock_wait);
+      log_device_error(SOURCE, "%s is in use by another program: its lock %s was not free within %lld ms",
+                       unit_path, name.c_str(), static_cast<long long>(bound));
       fd_.reset();
       return;
     case taken::failed:

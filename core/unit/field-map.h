@@ -65,7 +65,16 @@ namespace astat {
 constexpr int IDLE = 0;
 constexpr int REBUILD_IN_PROGRESS = 1;
 constexpr int REBUILD_COMPLETED = 2;
+constexpr int REBUILD_COMPLETED_WITH_ERROR = 3;
+constexpr int REBUILD_TERMINATED = 4;
+constexpr int SOURCE_FAILED = 5;
+constexpr int TARGET_FAILED = 6;
 constexpr int REBUILD_PENDING = 7;
+constexpr int DRIVE_FAILED = 8;
+constexpr int REBUILD_PAUSED = 9;
+constexpr int REBUILD_PAUSED_ALSO = 10;  // the unit's second code for the same state
+constexpr int TARGET_SMALLER = 11;
+constexpr int KNOWN_CODES = 12;          // codes from here on have no word
 }  // namespace astat
 
 namespace cfg {

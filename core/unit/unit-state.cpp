@@ -57,6 +57,19 @@ void decode_identity(const _kx7info *info, unit_state &s) {
   s.fpga = {level_text(info, cfg::FPGA_BASE), level_text(info, cfg::FPGA_UPGRADE)};
 }
 
+array_status_kind status_kind_of(int code) {
+  switch (code) {
+    case astat::REBUILD_COMPLETED_WITH_ERROR:
+    case astat::SOURCE_FAILED:
+    case astat::TARGET_FAILED:
+    case astat::DRIVE_FAILED:
+    case astat::TARGET_SMALLER:
+      return array_status_kind::fault;
+    default:
+      return code >= astat::KNOWN_CODES ? array_status_kind::unknown : array_status_kind::normal;
+  }
+}
+
 void decode_array(const _kx7info *info, unit_state &s) {
   const unsigned char *a = info->array_buff;
   s.array_type_code = a[arr::ARRAY_TYPE];
@@ -70,11 +83,14 @@ void decode_array(const _kx7info *info, unit_state &s) {
   s.mirror_status = mirror_status[s.mirror_index];
   s.copy_running = s.array_status_code == astat::REBUILD_IN_PROGRESS;
   s.copy_pending = s.array_status_code == astat::REBUILD_PENDING;
+  s.copy_paused = s.array_status_code == astat::REBUILD_PAUSED || s.array_status_code == astat::REBUILD_PAUSED_ALSO;
+  s.status_kind = status_kind_of(s.array_status_code);
   s.source_channel = copy_source_channel(info);
   s.target_channel = s.source_channel == 1 ? 2 : 1;
   s.sectors_done = get_sectors_done(info);
   s.sectors_total = get_sectors_total(info);
   s.copy_percent = s.copy_running ? get_copy_percent_done(s.sectors_done, s.sectors_total) : 0;
+  s.paused_percent = s.copy_paused ? get_copy_percent_done(s.sectors_done, s.sectors_total) : 0;
   s.copy_capacity_sectors = get_le64(a + arr::CAPACITY);
   s.status_led = a[arr::STATUS_LED];
   for (int n = 1; n <= CHANNELS; ++n) s.channels[n - 1] = decode_channel(info, n, s.source_channel);

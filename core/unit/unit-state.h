@@ -33,6 +33,12 @@ struct channel_view {
   bool present() const { return state == channel_state::ok; }
 };
 
+// What the array status code says: a state of the mirror's normal life
+// (idle, a copy running, pending, paused, done or stopped by the user), a
+// fault (a copy ended with an error or a failed drive, a target too small),
+// or a code the unit's tables have no word for.
+enum class array_status_kind { normal, fault, unknown };
+
 // A level pair as text (D.DD.D, "None" when both bytes are 0).
 struct level_pair {
   std::string base;
@@ -62,11 +68,14 @@ struct unit_state {
   std::string mirror_status;           // the unit's own words for the two bytes
   bool copy_running = false;           // status 1
   bool copy_pending = false;           // status 7: the unit waits to start a copy
+  bool copy_paused = false;            // status 9 or 10: paused by the user; the counts hold its progress
+  array_status_kind status_kind = array_status_kind::normal;
   int source_channel = 1;              // copy direction: from source_channel to target_channel
   int target_channel = 2;
   uint64_t sectors_done = 0;           // from the reply header, while a copy runs
   uint64_t sectors_total = 0;
   int copy_percent = 0;                // 0-100 while a copy runs, else 0
+  int paused_percent = 0;              // 0-100 that a paused copy holds, else 0
   uint64_t copy_capacity_sectors = 0;  // what a copy percentage setting refers to
   int status_led = 0;                  // the unit's status LED code
   std::array<channel_view, CHANNELS> channels{};

@@ -21,6 +21,7 @@ import pexpect
 CLEAR = "<clear>"
 HEADER = "\t\tMirvox KX7 - Version 1.00.01\n\n"
 MENU_PROMPT = "\tEnter choice [0]: "
+PRESS_ENTER = "    Press Enter to continue. "  # where a screen of information waits
 WAIT_TIMEOUT = 30.0
 
 # x86-64 system call numbers, as /proc/PID/syscall shows them.

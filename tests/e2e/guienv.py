@@ -102,10 +102,11 @@ class Xvfb(Closing):
 class App(Closing):
     """KX7App on the X server, against the Env's simulator."""
 
-    def __init__(self, env, xvfb, *args):
+    def __init__(self, env, xvfb, *args, user=None):
         self.env = env
         self.x = xvfb
         self.args = list(args)
+        self.user = user  # a user id to run it as, or None
         self.proc = None
         self.window = None
 
@@ -119,9 +120,10 @@ class App(Closing):
         supp = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "gui",
                             "lsan-suppressions.txt")
         env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "suppressions=" + supp]))
+        as_user = {} if self.user is None else {"user": self.user, "group": self.user, "extra_groups": []}
         self.proc = subprocess.Popen([app_path()] + self.args, env=env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                     stderr=subprocess.STDOUT)
+                                     stderr=subprocess.STDOUT, **as_user)
         return self
 
     def close(self):

@@ -39,6 +39,8 @@ import unittest
 
 import pexpect
 
+NOBODY = 65534  # a user who is not root, for the programs' refusals
+
 START_TIMEOUT = 10.0
 STOP_TIMEOUT = 10.0
 CTL_TIMEOUT = 30.0
@@ -306,13 +308,17 @@ class Env(Closing):
         return bytes(int(b, 16) for line in lines for b in line.split())
 
     # -- the programs ------------------------------------------------------
-    def run_console(self, *args, stdin=None, timeout=60):
+    def run_console(self, *args, stdin=None, timeout=60, user=None):
         """Runs kx7-console to its end; returns (exit status, stdout text).
-        Its stderr is kept in self.last_stderr."""
+        Its stderr is kept in self.last_stderr. stdin: text to type, or a
+        descriptor to read from. user: a user id to run it as (the test
+        runs as root), such as NOBODY."""
+        as_user = {} if user is None else {"user": user, "group": user, "extra_groups": []}
+        feed = {"stdin": stdin} if isinstance(stdin, int) else {"input": stdin}
         r = subprocess.run([os.environ["KX7_CONSOLE"]] + [str(a) for a in args],
-                           input=stdin, env=self.env, cwd=self.home,
+                           env=self.env, cwd=self.home, **feed,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                           text=True, errors="replace", timeout=timeout)
+                           text=True, errors="replace", timeout=timeout, **as_user)
         self.last_stderr = r.stderr
         return r.returncode, r.stdout
 

@@ -5,13 +5,15 @@ unit and what the application log says of it."""
 import os
 import unittest
 
-from kx7env import Env, SharedEnvTestCase
+from kx7env import NOBODY, Env, SharedEnvTestCase
 
 REBUILD = 11
-ONLY_ONE = "Only one of [--copy] [--stop] [--pause] [--percent] can be sent at once.\n"
+ONLY_ONE = ("Only one of [--copy] [--stop] [--pause] [--percent] [--status] [--log] [--check-hex] [--upgrade] "
+            "[--check] [--get] [--set] can be sent at once.\n")
 NAME_LINE = "kx7-console - manage a KX7 RAID-1 disk controller unit from a terminal\n"
 USAGE = ("Usage: kx7-console [-v] [-h] [--help] [--copy] [--stop] [--pause] [--percent] [--version] "
-         "[--status [--json]] [--log NAME [--out FILE]] [--check-hex FILE] [--upgrade FILE] [--check] "
+         "[--status [--json]] [--log NAME [--out FILE]] [--check-hex FILE] [--upgrade FILE] "
+         "[--check [-t|--timeout SECONDS] [-w|--warning RANGE] [-c|--critical RANGE]] "
          "[--get NAME|all [--json]] [--set NAME=VALUE]... [--unit PATH]\n")
 UNREADABLE = "Unable to access KX7 unit.\n"
 # The unit: no answer to any of the 20 tries of one rebuild command (it is
@@ -31,19 +33,23 @@ def rebuilds(env):
 class StartupChecks(unittest.TestCase):
     def test_refusals_before_the_unit_is_searched(self):
         with Env() as env:
+            # Root is the effective user id: USER has no say either way.
             cases = [
-                ("not root", {"USER": "alice"}, 1,
+                ("not root, USER says root", {}, NOBODY, 1,
                  "You must be logged in as root to run this application.\n"),
-                ("USER unset", {"USER": None}, 1,
+                ("not root, USER unset", {"USER": None}, NOBODY, 1,
                  "You must be logged in as root to run this application.\n"),
-                ("HOME unset", {"HOME": None}, 1, "HOME variable is not set"),
+                ("HOME unset", {"HOME": None}, None, 1, "HOME variable is not set"),
             ]
-            for name, changes, status, text in cases:
+            for name, changes, user, status, text in cases:
                 with self.subTest(name), env.environment(**changes):
-                    got, out = env.run_console("--percent", stdin="\n")
+                    got, out = env.run_console("--percent", stdin="\n", user=user)
                     self.assertEqual(got, status)
                     self.assertIn(text, out)
             self.assertEqual(env.received(), [])
+            for changes in ({"USER": None}, {"USER": "alice"}):
+                with self.subTest("as root", **changes), env.environment(**changes):
+                    self.assertEqual(env.run_console("-v", "--percent"), (0, "Current copy percent is 0\n"))
 
     def test_missing_config_file(self):
         with Env() as env:
@@ -67,13 +73,12 @@ class StartupChecks(unittest.TestCase):
         # Not root, no installation, no unit: none of it is looked at.
         with Env(unit=False) as env:
             os.remove(env.path("config"))
-            env.env["USER"] = "alice"
             for args, status, start in [(["-h"], 0, NAME_LINE), (["--help"], 0, NAME_LINE),
                                         (["--copy", "--help", "-x"], 0, NAME_LINE),
                                         (["--version"], 0, "kx7-console (KX7 host suite) "),
                                         (["--check-hex", "no-such.hex"], 255, "")]:
                 with self.subTest(args=args):
-                    got, out = env.run_console(*args, stdin="")
+                    got, out = env.run_console(*args, stdin="", user=NOBODY)
                     self.assertEqual(got, status, out)
                     self.assertTrue(out.startswith(start), out)
             self.assertEqual(env.app_log(), "")
@@ -98,8 +103,14 @@ class ExitStatuses(SharedEnvTestCase):
         ("invalid argument after a valid one", ["--copy", "-x"], [], 2, "",
          "Invalid argument -x\n" + NAME_LINE, [], None),
         ("long argument cut", ["-" + "y" * 150], [], 2, "", "Invalid argument -" + "y" * 98 + "\n", [], None),
-        ("more than one action", ["--copy", "--stop"], [], 255, "", ONLY_ONE, [], None),
-        ("more than one action, verbose", ["-v", "--pause", "--percent"], [], 255, "", ONLY_ONE, [], None),
+        ("more than one action", ["--copy", "--stop"], [], 2, "", ONLY_ONE, [], None),
+        ("more than one action, verbose", ["-v", "--pause", "--percent"], [], 2, "", ONLY_ONE, [], None),
+        ("more than one action, --get among them", ["--get", "all", "--stop"], [], 2, "", ONLY_ONE, [], None),
+        # (Its JSON object on standard output: tests/e2e/test_status.py.)
+        ("--json alone", ["--json"], [], 2, None, "The --json option goes with --status or --get.\n", [], None),
+        ("an option without its value", ["--log"], [], 2, "", "The --log option needs a value.\n", [], None),
+        ("-t without --check", ["--status", "-t", "5"], [], 2, "", "The -t, -w and -c options go with --check.\n",
+         [], None),
         ("verbose alone", ["-v"], [], 0, "\n", "", [], None),
         ("copy", ["--copy"], [], 0, "", "", [2], "--copy: Mirror Copy started"),
         ("stop", ["--stop"], [], 0, "", "", [255], "--stop: Mirror Copy stopped"),

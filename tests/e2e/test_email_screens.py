@@ -117,17 +117,22 @@ class EmailScreens(SharedEnvTestCase):
         self.assertEqual(con.screen("\tEnter choice[1]: "), ONCE_ONLY + "\tEnter choice[1]: ")
         con.keys("2\r")
         self.assertEqual(con.screen("\tEnter choice[1]: "), INTERVALS + "\tEnter choice[1]: ")
-        con.keys("9\r")                                          # not a choice: asked again
-        self.assertEqual(con.screen("\tEnter choice[1]: "), INTERVALS + "\tEnter choice[1]: ")
+        con.keys("9\r")                                          # not a choice: asked again, saying why
+        self.assertEqual(con.screen("\tEnter choice[1]: "),
+                         INTERVALS + "    Please enter a number from 1 to 7.\n\tEnter choice[1]: ")
         con.keys("7\r")
-        self.assertEqual(con.screen("\tEnter time[12:00:00pm]: "), DAILY + "\tEnter time[12:00:00pm]: ")
+        time_prompt = "\tEnter time[12:00:00pm]: "
+        self.assertEqual(con.screen(time_prompt), DAILY + time_prompt)
+        # Each refusal asks again at once, with its reason above the prompt.
         con.keys("5:32:44 pm\r")
-        self.assertEqual(con.upto("Invalid character for low seconds,  \n"),
-                         "5:32:44 pm\nInvalid character for low seconds,  \n")
-        self.assertEqual(con.wait_input(), "read")               # Enter, then the question again
+        self.assertEqual(con.screen(time_prompt), DAILY + "    Invalid character for low seconds,  \n" + time_prompt)
         con.keys("\r")
-        self.assertEqual(con.screen("\tEnter time[12:00:00pm]: "), DAILY + "\tEnter time[12:00:00pm]: ")
-        con.keys("5:32:44pm\r")
+        self.assertEqual(con.screen(time_prompt),
+                         DAILY + "    Enter alone does not keep the time shown: please type a time.\n" + time_prompt)
+        # The corrected time typed as soon as the error shows is the answer.
+        con.keys("5:3pm\r")
+        con.upto("    Invalid length, 5\n")
+        con.child.send("5:32:44pm\r")
         con.screen(EMAIL_PROMPT)
         expected = ("TO= ops@example.com\nFROM= kx7@example.com\nSMTP= %s\nSUBJECT= Mirror alarm on srv1\n"
                     "INTERVAL_VALUES= 0 6 17 32 44 \n" % self.sink.address)

@@ -31,7 +31,8 @@ class CheckHex(unittest.TestCase):
             self.assertEqual(status, 255)
             self.assertRegex(out, r"^Check Sum Error at Line \d+: chk1=1, chk2=254\n$")
 
-            self.assertEqual(env.run_console("--check-hex"), (255, "The --check-hex option needs a value.\n"))
+            self.assertEqual(env.run_console("--check-hex"), (2, ""))
+            self.assertEqual(env.last_stderr, "The --check-hex option needs a value.\n")
 
             # Inside the high window but not at its start: the unit would
             # refuse it only after the erase.
@@ -40,11 +41,12 @@ class CheckHex(unittest.TestCase):
                              (255, "Firmware address 16777728 is out of range.\n"))
 
             # One action at a time; no unit is searched for any of this.
-            self.assertEqual(env.run_console("--check-hex", good, "--stop"), (255, ""))
+            self.assertEqual(env.run_console("--check-hex", good, "--stop"), (2, ""))
             status, out = env.run_console("-v", "--upgrade", good, "--check-hex", good)
-            self.assertEqual(status, 255)
+            self.assertEqual(status, 2)
             self.assertEqual((out, env.last_stderr),
-                             ("", "Only one of [--copy] [--stop] [--pause] [--percent] can be sent at once.\n"))
+                             ("", "Only one of [--copy] [--stop] [--pause] [--percent] [--status] [--log] [--check-hex] "
+                                  "[--upgrade] [--check] [--get] [--set] can be sent at once.\n"))
             self.assertEqual(env.app_log(), "")
 
 
@@ -92,7 +94,8 @@ class Upgrade(unittest.TestCase):
             status, out = env.run_console("-h")
             self.assertIn("    --check-hex FILE  Read and check a firmware HEX file", out)
             self.assertIn("    --upgrade FILE  Upgrade the unit's firmware", out)
-            self.assertEqual(env.run_console("--upgrade"), (255, "The --upgrade option needs a value.\n"))
+            self.assertEqual(env.run_console("--upgrade"), (2, ""))
+            self.assertEqual(env.last_stderr, "The --upgrade option needs a value.\n")
             stubs = MonitorStubs(env)
             path, _ = make_hex(env, 1000)
             cases = [

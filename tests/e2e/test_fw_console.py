@@ -35,8 +35,13 @@ STOPPED = "pkill -9 kx7mon after %d" % len(READS)
 VALIDATE = (1, 1)
 
 
-def prompt(example_tail):
-    return (TITLE + "    Enter the full path name of the hex file.\n    Example: ~/Documents/" +
+# Why the download offer gave no file, said before the path prompt.
+NOT_OFFERED = "    No firmware download is offered for this unit's array type.\n"
+NO_FILE = "    No firmware file could be had from the server %s (see the application log).\n"
+
+
+def prompt(example_tail, said):
+    return (TITLE + said + "    Enter the full path name of the hex file.\n    Example: ~/Documents/" +
             example_tail + PROMPT_END)
 
 
@@ -53,7 +58,12 @@ class FirmwareScreen(SharedEnvTestCase):
             if os.path.exists(path):
                 os.remove(path)
 
-    def open_screen(self, expect=prompt("Mirvox<version number>_U.hex.\n")):
+    def no_file(self):
+        return NO_FILE % self.env.env["KX7_FTP_HOST"]  # no server there
+
+    def open_screen(self, expect=None):
+        if expect is None:
+            expect = prompt("Mirvox<version number>_U.hex.\n", self.no_file())
         con = Console(self.env)
         con.screen(MENU_PROMPT)
         con.keys("3\r")
@@ -107,11 +117,11 @@ class FirmwareScreen(SharedEnvTestCase):
             ["Firmware Upgrade", "Firmware Update Completed Successfully."]])
 
     def test_path_prompt_by_array_type_and_refused_paths(self):
-        cases = [(11, "Kopvane<>_U.hex.\n"), (12, "\n")]
-        for array_type, tail in cases:
+        cases = [(11, "Kopvane<>_U.hex.\n", self.no_file()), (12, "\n", NOT_OFFERED)]
+        for array_type, tail, said in cases:
             with self.subTest(array_type=array_type):
                 self.env.ctl("field", "array_type", array_type)
-                con = self.open_screen(prompt(tail))
+                con = self.open_screen(prompt(tail, said))
                 con.keys("\r")  # Enter alone: back to the menu
                 con.leave()
         self.env.ctl("reset")

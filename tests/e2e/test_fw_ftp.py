@@ -25,6 +25,10 @@ CONFIRM = "    Are you sure you want to upgrade the firmware\n    from %s? [y/N]
 SUCCESS = (HEADER + "    Flash Upgrade Was Successful. You must power down your system\n"
            "    and start up again for the change to take effect.\n")
 HEX_NAME = "Mirvox0110_U.hex"
+# What the screen says when the offer gives no file, before the path prompt.
+NOT_OFFERED = "    No firmware download is offered for this unit's array type.\n"
+NO_FILE = "    No firmware file could be had from the server %s (see the application log).\n"
+DOWNLOAD_FAILED = "    The download of %s from %s failed (see the application log).\n"
 
 
 def info_text(name=HEX_NAME, version="1.10.2", size=0, end="\r\n"):
@@ -46,6 +50,12 @@ class Download(unittest.TestCase):
 
     def firmware(self, name):
         return self.env.path("firmware", name)
+
+    def no_file(self):
+        return NO_FILE % self.env.env["KX7_FTP_HOST"]
+
+    def download_failed(self):
+        return DOWNLOAD_FAILED % (HEX_NAME, self.env.env["KX7_FTP_HOST"])
 
     def open_screen(self, upto):
         self.env.ctl("log", "clear")
@@ -113,10 +123,22 @@ class Download(unittest.TestCase):
         self.env.ctl("field", "array_type", 12)
         self.server.put("MirvoxTxt.txt", info_text())
         con, screen = self.open_screen(PATH_PROMPT % "\n")
-        self.assertEqual(screen, TITLE + PATH_PROMPT % "\n")
+        self.assertEqual(screen, TITLE + NOT_OFFERED + PATH_PROMPT % "\n")
         con.keys("\r")
         con.screen(MENU_PROMPT)
         self.assertEqual(self.server.events(), [])
+
+    def test_a_path_typed_once_the_failure_shows_is_kept(self):
+        self.server.close()
+        con, _ = self.open_screen(self.no_file())
+        # Typed at once, before the path prompt is drawn.
+        missing = self.env.path("missing.hex")
+        con.child.send(missing + "\r")
+        self.assertEqual(con.upto("Unable to get information on %s: No such file or directory\n" % missing),
+                         PATH_PROMPT % MIRVOX_TAIL + missing + "\n"
+                         "Unable to get information on %s: No such file or directory\n" % missing)
+        con.keys("\r")
+        con.screen(MENU_PROMPT)
 
     def test_server_down_never_offers_stale_files(self):
         os.makedirs(self.env.path("firmware"))
@@ -125,7 +147,7 @@ class Download(unittest.TestCase):
         shutil.copy(self.hex_path, self.firmware(HEX_NAME))
         self.server.close()
         con, screen = self.open_screen(PATH_PROMPT % MIRVOX_TAIL)
-        self.assertEqual(screen, TITLE + PATH_PROMPT % MIRVOX_TAIL)
+        self.assertEqual(screen, TITLE + self.no_file() + PATH_PROMPT % MIRVOX_TAIL)
         con.keys("\r")
         con.screen(MENU_PROMPT)
         self.assertIn("get_file_from_ftp: Download of MirvoxTxt.txt failed: status 1.", self.env.app_log())
@@ -139,7 +161,7 @@ class Download(unittest.TestCase):
         self.server.put("MirvoxTxt.txt", info_text(size=len(self.hex_bytes)))
         con, _ = self.open_screen(OFFER % "1.10.2")
         con.keys("y")
-        self.to_path_prompt_and_leave(con, "y\n")
+        self.to_path_prompt_and_leave(con, "y\n" + self.download_failed())
         with open(self.firmware(HEX_NAME), "rb") as f:
             self.assertEqual(f.read(), old)
         self.assertEqual(self.firmware_dir_names(), [HEX_NAME, "MirvoxTxt.txt"])
@@ -152,7 +174,8 @@ class Download(unittest.TestCase):
         con, _ = self.open_screen(OFFER % "1.10.2")
         con.keys("\r")
         self.to_path_prompt_and_leave(
-            con, "\nLoading Upgrade File %s  from Orvane web site...\n    50%% completed\n" % HEX_NAME)
+            con, "\nLoading Upgrade File %s  from Orvane web site...\n    50%% completed\n" % HEX_NAME +
+            self.download_failed())
         self.assertIn("Downloaded file %s is incomplete: %d of %d bytes." % (HEX_NAME, len(self.hex_bytes), announced),
                       self.env.app_log())
 
@@ -205,7 +228,7 @@ class Download(unittest.TestCase):
         self.server.put("MirvoxTxt.txt", info_text(version="9.9.9", size=len(self.hex_bytes)))
         self.server.misbehave("MirvoxTxt.txt", "abort", 40)  # the name and part of the version
         con, screen = self.open_screen(PATH_PROMPT % MIRVOX_TAIL)
-        self.assertEqual(screen, TITLE + PATH_PROMPT % MIRVOX_TAIL)
+        self.assertEqual(screen, TITLE + self.no_file() + PATH_PROMPT % MIRVOX_TAIL)
         con.keys("\r")
         con.leave()
         self.assertIn("Download of MirvoxTxt.txt failed: the transfer did not complete.", self.env.app_log())
@@ -258,7 +281,7 @@ class Download(unittest.TestCase):
                 self.server.put("MirvoxTxt.txt", info_text(name=name))
                 events = len(self.server.events())
                 con, screen = self.open_screen(PATH_PROMPT % MIRVOX_TAIL)
-                self.assertEqual(screen, TITLE + PATH_PROMPT % MIRVOX_TAIL)  # no offer
+                self.assertEqual(screen, TITLE + self.no_file() + PATH_PROMPT % MIRVOX_TAIL)  # no offer
                 con.keys("\r")
                 con.leave()
                 self.assertEqual(self.server.events()[events:], ["connect", "RETR MirvoxTxt.txt"])

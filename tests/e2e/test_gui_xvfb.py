@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import unittest
 
-from kx7env import Env
+from kx7env import NOBODY, Env
 from guienv import App, Xvfb, app_path
 
 
@@ -35,8 +35,7 @@ class GuiEndToEnd(unittest.TestCase):
 
     def test_not_root_shows_only_its_box_and_exits_255(self):
         with Env() as env, Xvfb() as x:
-            env.env["USER"] = "alice"
-            with App(env, x) as app:
+            with App(env, x, user=NOBODY) as app:  # USER says root
                 box = app.wait_window("Non root user")
                 shot = os.path.join(self.shots, "box.png")
                 x.screenshot(shot, window=box)

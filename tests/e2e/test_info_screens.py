@@ -3,7 +3,7 @@ over the command file and over the serial port, and their read failures."""
 
 import unittest
 
-from console_io import HEADER, MENU_PROMPT, Console
+from console_io import HEADER, MENU_PROMPT, PRESS_ENTER, Console
 from kx7env import Env, SharedEnvTestCase
 
 VIEW_MENU_END = "\t0. Exit\n" + MENU_PROMPT
@@ -95,6 +95,7 @@ class InfoScreensTest(SharedEnvTestCase):
                 expected = (HEADER + "    Array Type: %s\n    Array Status: %s\n\n" % (atype, status)
                             + channels + last)
                 self.assertEqual(con.screen(last), expected)
+                self.assertEqual(con.upto(PRESS_ENTER), PRESS_ENTER)  # it says what it waits for
                 con.keys("\r")
                 con.screen(VIEW_MENU_END)
                 con.keys("0\r")
@@ -111,6 +112,7 @@ class InfoScreensTest(SharedEnvTestCase):
                 expected = general_screen(product, host, "Normal", serial, fw, fpga)
                 last = expected[expected.rindex("    FPGA"):]
                 self.assertEqual(con.screen(last), expected)
+                self.assertEqual(con.upto(PRESS_ENTER), PRESS_ENTER)
                 con.keys("\r")
                 con.screen(VIEW_MENU_END)
 
@@ -123,8 +125,8 @@ class InfoScreensTest(SharedEnvTestCase):
             with self.subTest(item=item, fault=fault[0]):
                 self.env.ctl("fault", *fault)
                 con.keys(item + "\r")
-                out = con.upto(line)
-                self.assertEqual(out, item + "\n" + line)  # no clear: the menu stays above
+                out = con.upto(line + PRESS_ENTER)
+                self.assertEqual(out, item + "\n" + line + PRESS_ENTER)  # no clear: the menu stays above
                 con.wait_input()
                 con.keys("\r")
                 con.screen(VIEW_MENU_END)

@@ -10,6 +10,7 @@ from kx7env import SharedEnvTestCase
 
 RBLD_PROMPT = "\tEnter Number[10]: "  # the unit's rebuild release time is 10
 RBLD_SET = "\n    Rebuild Release Time set to %d.\n"
+RBLD_AGAIN = "    Please enter a number from 0 to 255.\n"  # above the prompt asked again
 STARTUP_QUESTION = "\tDo you want to restore the default Startup settings?[y/N]: "
 CANONICAL = termios.ICANON | termios.ECHO | termios.ISIG
 
@@ -48,7 +49,7 @@ class KeyboardTest(SharedEnvTestCase):
                 self.assertEqual(con.wait_input(), "poll")  # waits, without spinning
                 con.keys(typed + "\r")
                 if value is None:
-                    self.assertEqual(con.screen(RBLD_PROMPT), screen)
+                    self.assertEqual(con.screen(RBLD_PROMPT), screen.replace(RBLD_PROMPT, RBLD_AGAIN + RBLD_PROMPT))
                     con.keys("\r")  # leave with the default
                     echoed, value = "", 10
                 self.assertEqual(con.upto(RBLD_SET % value), echoed + "\n" + RBLD_SET % value)

@@ -154,14 +154,17 @@ class ScriptLog(SharedEnvTestCase):
         self.env.ctl("log-blocks", "write", 0)
         cases = [
             (("--log", "write"), 2, ""),
-            (("--log", "app"), 255, "Unknown log app; the logs are cp-cmp, event, write, host-err, ch-err.\n"),
-            (("--log",), 255, "The --log option needs a value.\n"),
-            (("--out", "x"), 255, "The --out option goes with --log.\n"),
-            (("--log", "event", "--percent"), 255, ""),
+            # A command line that cannot be carried out: status 2, its reason on standard error.
+            (("--log", "app"), 2, "Unknown log app; the logs are cp-cmp, event, write, host-err, ch-err.\n"),
+            (("--log",), 2, "The --log option needs a value.\n"),
+            (("--out", "x"), 2, "The --out option goes with --log.\n"),
+            (("--log", "event", "--percent"), 2, None),
         ]
-        for args, status, out in cases:
+        for args, status, err in cases:
             with self.subTest(args=args):
-                self.assertEqual(self.env.run_console(*args), (status, out))
+                self.assertEqual(self.env.run_console(*args), (status, ""))
+                if err is not None:
+                    self.assertEqual(self.env.last_stderr, err)
         self.env.ctl("fault", "noanswer", 100, "only", 4, 3)
         status, out = self.env.run_console("--log", "event")
         self.assertEqual((status, out), (255, ""))

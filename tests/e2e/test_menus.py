@@ -3,7 +3,7 @@ about screen, and the way into Sync Data."""
 
 import unittest
 
-from console_io import CLEAR, HEADER, MENU_PROMPT, Console, menu_screen
+from console_io import CLEAR, HEADER, MENU_PROMPT, PRESS_ENTER, Console, menu_screen
 from kx7env import SharedEnvTestCase
 
 SELECT = "    Please select from the following options: \n"
@@ -93,16 +93,14 @@ class MenuTest(SharedEnvTestCase):
     def test_about_screen(self):
         con = self.start()
         con.keys("6\r")
-        con.wait_input()
-        con.keys("\r")
-        out = con.upto(MENU_PROMPT)
-        about = out.split(CLEAR)[1]
+        about = con.screen("\n\n" + PRESS_ENTER)  # after the notice, a line apart, it says what it waits for
         self.assertTrue(about.startswith(HEADER), about)
-        lines = [l for l in about[len(HEADER):].split("\n") if l]
+        lines = [l for l in about[len(HEADER):-len(PRESS_ENTER)].split("\n") if l]
         self.assertGreaterEqual(len(lines), 6)
         for line in lines:
             self.assertTrue(line.startswith("    "), line)
-        self.assertEqual(out.rsplit(CLEAR, 1)[1], MAIN)
+        con.keys("\r")
+        self.assertEqual(con.screen(MENU_PROMPT), MAIN)
 
     def test_sync_data_starts_the_copy(self):
         self.env.ctl("copy", "rate", 10 ** 12)  # the copy ends within a poll

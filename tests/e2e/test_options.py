@@ -72,6 +72,18 @@ OPTION_MENUS = [
      ["256"], "0", [0], "\n    Rebuild Release Time set to 0.\n"),
 ]
 
+# The range each screen asks for, by field: an answer outside it is asked
+# again with a line that says so.
+RANGES = {4: (1, 3), 27: (1, 2), 6: (0, 10), 22: (1, 2), 70: (1, 3), 14: (0, 6), 72: (1, 4), 74: (1, 4),
+          7: (1, 2), 8: (1, 2), 16: (1, 100), 62: (1, 100), 52: (0, 255)}
+
+
+def asked_again(screen, field):
+    """The screen drawn again after an answer out of its range."""
+    prompt_at = screen.rindex("\t")
+    return screen[:prompt_at] + "    Please enter a number from %d to %d.\n" % RANGES[field] + screen[prompt_at:]
+
+
 # (group, item, factory group, question, success line, failure line)
 RESTORES = [
     (STARTUP, "5", 2, "\tDo you want to restore the default Startup settings?[y/N]: ",
@@ -128,7 +140,7 @@ class OptionsTest(SharedEnvTestCase):
                 self.assertEqual(con.screen(prompt), screen)
                 for wrong in again:
                     con.keys(wrong + "\r")
-                    self.assertEqual(con.screen(prompt), screen)
+                    self.assertEqual(con.screen(prompt), asked_again(screen, field))
                 self.assertEqual(self.sent(CMD_WRITE), [])
                 con.keys(answer + "\r")
                 self.assertEqual(con.upto(confirm), answer + "\n" + confirm)
@@ -144,6 +156,19 @@ class OptionsTest(SharedEnvTestCase):
                 con.wait_input()  # one key before the menu comes back
                 con.keys("\r")
                 self.leave(con, menu, group)
+
+    def test_a_number_typed_as_soon_as_the_refusal_shows_is_kept(self):
+        con, menu = self.open_group(RAID)
+        con.keys("1\r")
+        con.upto("\tEnter Percentage[100]: ")
+        con.keys("150\r")
+        con.upto("    Please enter a number from 1 to 100.\n")
+        con.child.send("80\r")  # at once, before the prompt is drawn
+        con.upto("\n    Copy Percent set to 80%")
+        self.assertEqual(self.config()[16], 80)
+        con.wait_input()
+        con.keys("\r")
+        self.leave(con, menu, RAID)
 
     def test_group_restores_send_their_group(self):
         for group, item, factory_group, question, success, failure in RESTORES:

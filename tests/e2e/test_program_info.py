@@ -9,9 +9,13 @@ import subprocess
 import tempfile
 import unittest
 
+from console_io import HEADER
 from guienv import app_path
 
 HELP_SECTIONS = ("Exit status:\n", "Files:\n", "Environment:\n")
+# "NAME (KX7 host suite) 1.0.1", and the program's own version where it has one.
+VERSION_LINE = re.compile(r"^(\S+) \(KX7 host suite\) (\d+\.\d+\.\d+)(?:, program version (\S+))?\n$")
+OWN_VERSIONS = {"kx7-console": HEADER.split("Version ")[1].strip(), "KX7App": "1.00.26"}
 
 
 def programs():
@@ -42,7 +46,7 @@ class HelpAndVersion(unittest.TestCase):
             with self.subTest(name):
                 r = run(path, "--version")
                 self.assertEqual((r.returncode, r.stderr), (0, ""))
-                self.assertRegex(r.stdout, r"^%s \(KX7 host suite\) \d+\.\d+\.\d+\n$" % re.escape(name))
+                self.assertEqual(VERSION_LINE.match(r.stdout).group(1), name, r.stdout)
                 for option in ("-h", "--help"):
                     r = run(path, option)
                     self.assertEqual(r.returncode, 0, r.stderr)
@@ -51,6 +55,16 @@ class HelpAndVersion(unittest.TestCase):
                     if name != "kx7sim":
                         for section in HELP_SECTIONS:
                             self.assertIn(section, r.stdout)
+
+    def test_one_suite_version_and_each_programs_own(self):
+        suite = set()
+        for name, path in programs():
+            with self.subTest(name):
+                m = VERSION_LINE.match(run(path, "--version").stdout)
+                suite.add(m.group(2))
+                # The console's is the one its screens' header shows.
+                self.assertEqual(m.group(3), OWN_VERSIONS.get(name))
+        self.assertEqual(len(suite), 1, suite)
 
     @unittest.skipUnless(shutil.which("help2man"), "help2man is not installed")
     def test_help2man_makes_a_man_page(self):

@@ -2,11 +2,13 @@
 script or monitoring system reads, parsed with a real JSON parser."""
 
 import json
+import os
 import unittest
 
-from kx7env import SharedEnvTestCase
+from kx7env import NOBODY, Env, SharedEnvTestCase
 
-ONLY_ONE = "Only one of [--copy] [--stop] [--pause] [--percent] can be sent at once.\n"
+ONLY_ONE = ("Only one of [--copy] [--stop] [--pause] [--percent] [--status] [--log] [--check-hex] [--upgrade] "
+            "[--check] [--get] [--set] can be sent at once.\n")
 
 
 class Status(SharedEnvTestCase):
@@ -82,11 +84,53 @@ class Status(SharedEnvTestCase):
 
     def test_unit_not_answering_and_rules(self):
         self.env.ctl("fault", "noanswer", 40, "only", 4, 2)
-        self.assertEqual(self.env.run_console("--status", "--json"), (255, "Unable to access KX7 unit.\n"))
+        self.assertEqual(self.env.run_console("--status"), (255, "Unable to access KX7 unit.\n"))
         self.env.ctl("fault", "clear")
-        self.assertEqual(self.env.run_console("-v", "--status", "--percent"), (255, ""))
+        self.assertEqual(self.env.run_console("-v", "--status", "--percent"), (2, ""))
         self.assertEqual(self.env.last_stderr, ONLY_ONE)
-        self.assertEqual(self.env.run_console("--json"), (255, "The --json option goes with --status or --get.\n"))
+
+
+class JsonFailures(unittest.TestCase):
+    """With --json, standard output holds JSON whatever happens: a failure is
+    one object naming it, with the exit status; the words for people go to
+    standard error."""
+
+    def failure(self, env, *args, **kw):
+        status, out = env.run_console(*args, **kw)
+        self.assertEqual(out.count("\n"), 1, out)
+        j = json.loads(out)
+        self.assertEqual(set(j), {"error", "message", "exit_status"})
+        self.assertEqual(j["exit_status"], status)
+        self.assertIn(j["message"], env.last_stderr)
+        return status, j["error"]
+
+    def test_every_failure_is_a_json_object(self):
+        with Env() as env:
+            env.ctl("fault", "noanswer", 40, "only", 4, 2)
+            self.assertEqual(self.failure(env, "--status", "--json"), (255, "unit_not_answering"))
+            env.ctl("fault", "clear")
+            env.ctl("log", "clear")
+            for args in (["--json"], ["--status", "--json", "--percent"], ["--status", "--json", "--bogus"],
+                         ["--status", "--json", "-c", "5"]):
+                with self.subTest(args=args):
+                    self.assertEqual(self.failure(env, *args), (2, "usage"))
+            # Not root by the effective user id (USER says root): no key is
+            # waited for, standard input stays open and silent.
+            read_end, write_end = os.pipe()
+            try:
+                self.assertEqual(self.failure(env, "--status", "--json", user=NOBODY, stdin=read_end),
+                                 (1, "not_root"))
+            finally:
+                os.close(read_end)
+                os.close(write_end)
+            with env.environment(HOME=None):
+                self.assertEqual(self.failure(env, "--status", "--json"), (1, "no_home"))
+            os.remove(env.path("config"))
+            self.assertEqual(self.failure(env, "--status", "--json"), (1, "no_installation"))
+            self.assertEqual(env.received(), [])
+        with Env(unit=False) as env:
+            self.assertEqual(self.failure(env, "--status", "--json"), (255, "unit_not_found"))
+            self.assertIn("Unable to find KX7 unit.", env.app_log())
 
 
 if __name__ == "__main__":

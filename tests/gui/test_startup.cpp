@@ -8,10 +8,12 @@
 #include <QRawFont>
 #include <QTabBar>
 #include <fstream>
+#include <optional>
 
 #include "app/app-config.h"
 #include "app-font.h"
 #include "app-run.h"
+#include "base/version.h"
 #include "link/unit-name.h"
 #include "unit/field-map.h"
 #include "gui_fixture.h"
@@ -41,6 +43,9 @@ TEST_F(Startup, OpensOnTheArrayTabWithTheUnitsState) {
   EXPECT_TRUE(widget<QListWidget>("listBoxCh3Header")->isHidden());
   EXPECT_TRUE(widget<QLabel>("textLabelChl3Drive")->isHidden());
   EXPECT_EQ(text("VersionTextLabel"), "Version 1.00.26");
+  // The tip names the suite's version too, the one every --version gives.
+  EXPECT_EQ(widget<QLabel>("VersionTextLabel")->toolTip(),
+            QStringLiteral("KX7 host suite ") + QString::fromLatin1(suite_version()) + QStringLiteral(", KX7App 1.00.26"));
   EXPECT_EQ(image_of("SaveButton"), "SaveGrey.gif");
   EXPECT_FALSE(w.configModified());
   EXPECT_TRUE(w.ledTimer()->isActive());
@@ -316,7 +321,8 @@ TEST_F(Startup, ANamedUnitIsTheOnlyOneAsked) {
 // Checks that end the program before any window shows: a box, exit 255.
 struct RefusalCase {
   const char *name;
-  const char *user;        // nullptr: unset
+  const char *user;        // USER; nullptr: unset
+  bool not_root;           // run as the effective user nobody
   bool remove_config;
   bool hide_unit;
   startup_result result;
@@ -331,7 +337,13 @@ TEST_P(StartupRefused, ShowsABoxAndExits255WithoutAWindow) {
   ScopedEnv as_user("USER", c.user);
   if (c.remove_config) std::filesystem::remove(home.config_file());
   if (c.hide_unit) home.hide_unit();
+  std::optional<ScopedEffectiveUser> nobody;
+  if (c.not_root) {
+    nobody.emplace(NOBODY_UID);
+    if (!nobody->ok()) GTEST_SKIP() << "needs root to be another user for a while";
+  }
   const int code = run_kx7_app(*qApp, dialogs);
+  nobody.reset();
   EXPECT_EQ(code, STARTUP_FAILED_EXIT);
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].caption, c.caption);
@@ -347,13 +359,12 @@ TEST_P(StartupRefused, ShowsABoxAndExits255WithoutAWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Checks, StartupRefused,
     ::testing::Values(
-        RefusalCase{"NotRoot", "alice", false, false, startup_result::not_root, "Non root user",
-                    "You must be logged in as root to use this application"},
-        RefusalCase{"NoUser", nullptr, false, false, startup_result::not_root, "Non root user",
-                    "You must be logged in as root to use this application"},
-        RefusalCase{"NoInstallation", "root", true, false, startup_result::no_installation,
+        // Root is the effective user id: USER has no say either way.
+        RefusalCase{"NotRootThoughUSERSaysRoot", "root", true, false, false, startup_result::not_root,
+                    "Non root user", "You must be logged in as root to use this application"},
+        RefusalCase{"NoInstallationAsRootWithoutUSER", nullptr, false, true, false, startup_result::no_installation,
                     "Finding Install Directory", "There's an error with your installation. Unable to find config file"},
-        RefusalCase{"NoUnit", "root", false, true, startup_result::no_unit, "KX7 Application",
+        RefusalCase{"NoUnit", "alice", false, false, true, startup_result::no_unit, "KX7 Application",
                     "Unable to find KX7 unit. Application will close."}),
     [](const ::testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
 

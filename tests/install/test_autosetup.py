@@ -13,6 +13,8 @@ import unittest
 
 from instenv import InstEnv, cd_image, cd_tree, lib_members, read
 
+NOBODY = 65534  # a user who is not root
+
 DECOY = '''#!/bin/sh
 echo "$0" >> %s
 '''
@@ -71,7 +73,11 @@ class FindsTheCd(unittest.TestCase):
         with InstEnv(user="alice") as e:
             with open(e.env["KX7_MOUNTS"], "w") as f:
                 f.write("/dev/kx7cd %s iso9660 ro 0 0\n" % cd_tree())
-            r = e.run(os.path.join(cd_tree(), "autosetup"))
+            # Not root by the effective user id: alice's own HOME, as alice would have.
+            os.chmod(e.root, 0o755)
+            os.chown(e.home, NOBODY, NOBODY)
+            r = e.run("setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
+                      os.path.join(cd_tree(), "autosetup"))
             self.assertEqual(r.returncode, 1, "the console installer's refusal")
             self.assertIn("You must be logged int as root", r.stdout)
             self.assertEqual(read(e.data("config")), "LAST_IM_TM= \n")
@@ -104,7 +110,9 @@ class ProgramStarts(unittest.TestCase):
         with InstEnv(user="nobody") as e:
             for program in programs:
                 r = e.run(program, "--version")
-                self.assertEqual((r.returncode, r.stdout), (0, "%s (KX7 host suite) %s\n" % (os.path.basename(program), version)))
+                name = os.path.basename(program)
+                own = ", program version 1.00.26" if name == "KX7App" else ""  # the About page's
+                self.assertEqual((r.returncode, r.stdout), (0, "%s (KX7 host suite) %s%s\n" % (name, version, own)))
                 r = e.run(program, "--help")
                 self.assertEqual(r.returncode, 0)
                 self.assertIn("Usage: ", r.stdout)

@@ -59,6 +59,9 @@ class DebianPackage(unittest.TestCase):
             self.assertIn(script, info)
         self.assertEqual(self.field("Package"), "kx7")
         self.assertEqual(self.field("Version"), os.environ["KX7_VERSION"])
+        # The suite's version is the package's; the programs' own come beside it.
+        self.assertIn("\n KX7 host suite %s: KX7App 1.00.26, kx7-console 1.00.01.\n" % os.environ["KX7_VERSION"],
+                      self.field("Description") + "\n")
         depends = self.field("Depends")
         for package in ("libc6", "libqt6widgets6", "libcurl4"):
             self.assertIn(package, depends)

@@ -187,17 +187,20 @@ class Refusals(unittest.TestCase):
             self.assertEqual((r.returncode, r.stdout), (255, "Invalid CD-ROM Directory\n"))
 
     def test_not_root(self):
+        """Root is the effective user id; USER has no say either way."""
         instcon = os.path.join(cd_tree(), "Linux", "bin", "instcon")
-        cases = [("another user", {"USER": "alice"}, []),
-                 ("USER unset", {"USER": None}, []),
-                 ("USER=root, effective user not", {}, ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"])]
-        for name, env, prefix in cases:
+        nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        cases = [("USER=root", {}), ("USER=alice", {"USER": "alice"}), ("USER unset", {"USER": None})]
+        for name, env in cases:
             with self.subTest(name), InstEnv() as e:
                 os.chmod(e.root, 0o755)
-                r = e.run(*prefix, instcon, cd_tree(), env=env)
+                r = e.run(*nobody, instcon, cd_tree(), env=env)
                 self.assertEqual((r.returncode, r.stdout), (1, NOT_ROOT))
                 self.assertFalse(os.path.exists(e.data()))
                 self.assertEqual(e.crontab_writes() + e.pkill_calls(), [])
+        with self.subTest("root without USER"), InstEnv() as e:
+            self.assertEqual(e.install(env={"USER": None}).returncode, 0)
+            self.assertTrue(os.path.exists(e.data("config")))
 
     def test_user_rootx_passes(self):
         with InstEnv(user="rootx") as e:

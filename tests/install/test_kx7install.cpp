@@ -150,7 +150,9 @@ TEST_F(KX7InstallWindow, InstallRunsTheStepsAndSaysSo) {
 
 TEST_F(KX7InstallWindow, RefusalAndAFailingStepAreWarnings) {
   {
-    test::ScopedEnv alice("USER", "alice");
+    // Not root by the effective user id, whatever USER says.
+    const test::ScopedEffectiveUser nobody(test::NOBODY_UID);
+    if (!nobody.ok()) GTEST_SKIP() << "needs root to be another user for a while";
     click("InstallButton");
   }
   test::write_text_file(path("links/kx7-console"), "someone else's");

@@ -59,9 +59,11 @@ class Uninstall(unittest.TestCase):
         with InstEnv() as e:
             self.installed(e)
             before = sorted(os.listdir(e.data("bin")))
-            for args, env, status in [((), {"USER": "alice"}, 1), (("--all",), {}, 2)]:
-                r = e.run(e.data("uninstall"), *args, env=env)
-                self.assertEqual(r.returncode, status)
+            os.chmod(e.root, 0o755)  # another user may reach the uninstaller
+            nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+            for prefix, args, status in [(nobody, (), 1), ([], ("--all",), 2)]:
+                r = e.run(*prefix, e.data("uninstall"), *args)
+                self.assertEqual(r.returncode, status, r.stdout + r.stderr)
             self.assertEqual(sorted(os.listdir(e.data("bin"))), before)
             self.assertEqual(len(os.listdir(e.links)), 3)
 

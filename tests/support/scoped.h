@@ -1,8 +1,11 @@
 // Small RAII helpers for tests: an environment variable set for one scope,
-// and a temporary directory removed with everything in it.
+// the process as another effective user for one scope, and a temporary
+// directory removed with everything in it.
 #pragma once
 
 #include <stdlib.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +37,27 @@ class ScopedEnv {
  private:
   std::string name_;
   std::optional<std::string> old_;
+};
+
+// The user id of "nobody": a user who is not root.
+constexpr uid_t NOBODY_UID = 65534;
+
+// Runs the scope as another effective user. Only root can: ok() is false
+// elsewhere (a test then skips). Root stays the saved user id, so the
+// scope's end takes root back; seteuid acts on every thread of the process.
+class ScopedEffectiveUser {
+ public:
+  explicit ScopedEffectiveUser(uid_t uid) : old_(geteuid()) { ok_ = old_ == 0 && seteuid(uid) == 0; }
+  ~ScopedEffectiveUser() {
+    if (ok_) (void)!seteuid(old_);
+  }
+  ScopedEffectiveUser(const ScopedEffectiveUser &) = delete;
+  ScopedEffectiveUser &operator=(const ScopedEffectiveUser &) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  uid_t old_;
+  bool ok_ = false;
 };
 
 class TempDir {

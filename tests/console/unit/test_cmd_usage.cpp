@@ -26,7 +26,10 @@ TEST(Usage, NamesEveryOptionInTheUsageLineAndTheList) {
   const std::string usage_line = help.substr(help.find("Usage: "), help.find('\n', help.find("Usage: ")));
   for (const char *name : option_names()) {
     const std::string option(name);
-    EXPECT_NE(usage_line.find("[" + option), std::string::npos) << option;
+    // "[-t|--timeout SECONDS]": one bracket for an option's two names.
+    const bool in_usage =
+        usage_line.find("[" + option) != std::string::npos || usage_line.find("|" + option + " ") != std::string::npos;
+    EXPECT_TRUE(in_usage) << option;
     const bool listed = help.find("\n    " + option) != std::string::npos || help.find(", " + option + " ") != std::string::npos;
     EXPECT_TRUE(listed) << option;
   }

@@ -114,17 +114,18 @@ TEST_F(AppConfig, InstallationCheckNamesAConfigThatIsNotARegularFile) {
   EXPECT_EQ(test::count_of(log, line), 2) << log;
 }
 
-TEST(AppConfigChecks, RootIsTheUserNamedRoot) {
-  {
-    test::ScopedEnv user("USER", "root");
+// Root is the effective user id, whatever USER says (sudo, su and cron set
+// it differently, or not at all).
+TEST(AppConfigChecks, RootIsTheEffectiveUserNotUSER) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to be another user for a while";
+  for (const char *user : {"root", "alice", "rooted", static_cast<const char *>(nullptr)}) {
+    SCOPED_TRACE(user ? user : "(unset)");
+    test::ScopedEnv as_user("USER", user);
     EXPECT_TRUE(is_root_user());
-  }
-  {
-    test::ScopedEnv user("USER", "rooted");
+    test::ScopedEffectiveUser nobody(test::NOBODY_UID);
+    ASSERT_TRUE(nobody.ok());
     EXPECT_FALSE(is_root_user());
   }
-  test::ScopedEnv user("USER", nullptr);
-  EXPECT_FALSE(is_root_user());
 }
 
 }  // namespace

@@ -94,21 +94,35 @@ TEST_F(UnitState, MirrorAndChannelStates) {
 }
 
 // Status 1 is a running copy with its share from the reply header; 7 is
-// pending; anything else is neither.
+// pending; 9 and 10 paused, holding their share; the faults and the codes
+// without a word are told apart from the mirror's normal life.
 TEST_F(UnitState, CopyStates) {
   put_le64(rec->reply_header + reply::SECTORS_DONE, 250);
   put_le64(rec->reply_header + reply::SECTORS_TOTAL, 1000);
+  constexpr auto normal = array_status_kind::normal;
+  constexpr auto fault = array_status_kind::fault;
+  constexpr auto unknown = array_status_kind::unknown;
   const struct {
     unsigned char status;
-    bool running, pending;
-    int percent;
+    bool running, pending, paused;
+    int percent, paused_percent;
+    array_status_kind kind;
     const char *text;
   } cases[] = {
-      {0, false, false, 0, "IDLE"},
-      {1, true, false, 25, "REBUILD IN PROGRESS"},
-      {7, false, true, 0, "REBUILD IS PENDING"},
-      {9, false, false, 0, "REBUILD PAUSED BY USER"},
-      {12, false, false, 0, ""},
+      {0, false, false, false, 0, 0, normal, "IDLE"},
+      {1, true, false, false, 25, 0, normal, "REBUILD IN PROGRESS"},
+      {2, false, false, false, 0, 0, normal, "REBUILD SUCCESSFULLY COMPLETED"},
+      {3, false, false, false, 0, 0, fault, "REBUILD COMPLETED WITH ERROR"},
+      {4, false, false, false, 0, 0, normal, "REBUILD TERMINATED BY USER"},
+      {5, false, false, false, 0, 0, fault, "SOURCE DRlVE FAILED DURING REBUILD"},
+      {6, false, false, false, 0, 0, fault, "TARGET DRlVE FAILED DURING REBUILD"},
+      {7, false, true, false, 0, 0, normal, "REBUILD IS PENDING"},
+      {8, false, false, false, 0, 0, fault, "DRIVE FAILED DURING REBUILD"},
+      {9, false, false, true, 0, 25, normal, "REBUILD PAUSED BY USER"},
+      {10, false, false, true, 0, 25, normal, "REBUILD PAUSED BY USER"},
+      {11, false, false, false, 0, 0, fault, "TARGET DRIVE IS SMALLER THAN SOURCE DRIVE"},
+      {12, false, false, false, 0, 0, unknown, ""},
+      {255, false, false, false, 0, 0, unknown, ""},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(int(c.status));
@@ -116,7 +130,10 @@ TEST_F(UnitState, CopyStates) {
     const unit_state s = decoded();
     EXPECT_EQ(s.copy_running, c.running);
     EXPECT_EQ(s.copy_pending, c.pending);
+    EXPECT_EQ(s.copy_paused, c.paused);
     EXPECT_EQ(s.copy_percent, c.percent);
+    EXPECT_EQ(s.paused_percent, c.paused_percent);
+    EXPECT_EQ(s.status_kind, c.kind);
     EXPECT_EQ(s.array_status, c.text);
     EXPECT_EQ(s.sectors_done, 250u);
     EXPECT_EQ(s.sectors_total, 1000u);
