@@ -9,7 +9,7 @@
 #include "cmd-line.h"
 #include "sync-data.h"
 #include "unit-status.h"
-#include "unit/copy-state.h"
+#include "unit/copy-flow.h"
 #include "unit/field-map.h"
 #include "unit/settings.h"
 
