@@ -392,7 +392,7 @@ TEST_F(Firmware, TheEraseWaitKeepsTheWindowAnsweringAndKeepsAStop) {
   EXPECT_EQ(dialogs.shown[2].text, "Flash Upgrade Cancelled by user." + NO_VALID_FIRMWARE);
   int blocks = 0;
   for (const ReceivedBuffer &b : changes_since(mark)) blocks += b.cmd == CMD_FLASH_SUPPORT ? 1 : 0;
-  EXPECT_EQ(blocks, 1) << "the cancel ends the upgrade after the first block";
+  EXPECT_EQ(blocks, 0) << "the cancel is heard before the first block";
 }
 
 // A copy pending in the unit (state 7) is watched by the pending timer;
