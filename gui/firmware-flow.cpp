@@ -13,6 +13,7 @@
 #include "event-wait.h"
 #include "firmware-page.h"
 #include "firmware/upgrade-session.h"
+#include "unit/copy-flow.h"
 
 namespace kx7::gui {
 
@@ -34,8 +35,16 @@ bool critical_failure(const QString &text) {
 
 }  // namespace
 
-FirmwareFlow::FirmwareFlow(PageHost &host, FirmwarePage *page, std::function<void(bool)> leds, QObject *parent)
-    : QObject(parent), host_(host), page_(page), leds_(std::move(leds)) {}
+FirmwareFlow::FirmwareFlow(PageHost &host, FirmwarePage *page, std::function<void(bool)> leds, unit_reader read,
+                           QObject *parent)
+    : QObject(parent), host_(host), page_(page), leds_(std::move(leds)), read_(std::move(read)) {
+  if (!read_) {
+    read_ = [this](unit_state *s) {
+      record_copy_unit unit(host_.record());
+      return unit.read(true, s);
+    };
+  }
+}
 
 void FirmwareFlow::run() {
   if (state_ != FW_NONE) return;
@@ -48,12 +57,11 @@ void FirmwareFlow::run() {
 }
 
 void FirmwareFlow::runFlow() {
-  _kx7info *record = host_.record();
-  if (read_buffers(record, BUFF_ARRAY) != 0 || read_buffers(record, BUFF_CONFIG) != 0) {
+  unit_state s;
+  if (read_(&s) != 0) {
     host_.warn(host_.productName(), QStringLiteral("Unable to access KX7 unit."));
     return;
   }
-  const unit_state s = decode_unit_state(record);
   if (s.copy_running) {
     host_.warn(CAPTION, QStringLiteral("You must stop background copy operation before performing Firmware Upgrade."));
     return;

@@ -23,9 +23,14 @@ class FirmwareFlow : public QObject {
   Q_OBJECT
 
  public:
+  // Reads the array and configuration buffers and decodes them: 0, else
+  // what read_buffers returned.
+  using unit_reader = std::function<int(unit_state *)>;
   // leds(false) stops the window's LED timer while the unit is upgraded;
-  // leds(true) starts it again.
-  FirmwareFlow(PageHost &host, FirmwarePage *page, std::function<void(bool)> leds, QObject *parent = nullptr);
+  // leds(true) starts it again. read: the unit the flow checks first; none:
+  // the host's record.
+  FirmwareFlow(PageHost &host, FirmwarePage *page, std::function<void(bool)> leds, unit_reader read = {},
+               QObject *parent = nullptr);
 
   // Tools > Upgrade Firmware.
   void run();
@@ -61,6 +66,7 @@ class FirmwareFlow : public QObject {
   PageHost &host_;
   FirmwarePage *page_;
   std::function<void(bool)> leds_;
+  unit_reader read_;
   int state_ = 0;
   int erase_wait_ms_ = ERASE_WAIT_MS;
 };

@@ -170,7 +170,7 @@ void KX7Main::buildFlows() {
       led_timer_.start(ledPeriod());
     else
       led_timer_.stop();
-  }, this);
+  }, {}, this);
   parts_->logs = new LogsMenu(*this, this);
   parts_->help = std::make_unique<HelpLinks>(*this, this);
 }

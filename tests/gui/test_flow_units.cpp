@@ -17,8 +17,12 @@
 #include "copy-page.h"
 #include "copy_script.h"
 #include "fake_dialogs.h"
+#include "firmware-flow.h"
+#include "firmware-page.h"
 #include "home.h"
+#include "logs-menu.h"
 #include "status-page.h"
+#include "text.h"
 
 namespace kx7::test {
 namespace {
@@ -224,6 +228,60 @@ TEST_F(CopyFlowFromStates, PollsFollowTheScriptedCopy) {
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_FALSE(flow->copyInProgress());
   EXPECT_EQ(recorded, 0);
+}
+
+// The firmware flow's checks before any file is offered: each says why and
+// leaves the firmware page, nothing sent, no LED timer touched.
+TEST(FirmwareFlowFromStates, RefusesBeforeAnyFile) {
+  struct Case {
+    const char *name;
+    std::optional<unit_state> read;
+    const char *caption, *text;
+  };
+  const Case cases[] = {
+      {"unreadable", NO_ANSWER, "KX7-R1 SATA   ", "Unable to access KX7 unit."},
+      {"copy running", running(10, 100), "Firmware Upgrade",
+       "You must stop background copy operation before performing Firmware Upgrade."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDialogs dialogs;
+    TestHost host(dialogs);
+    gui::FirmwarePage page;
+    int led_calls = 0;
+    gui::FirmwareFlow flow(host, &page, [&](bool) { ++led_calls; }, [&c](unit_state *s) {
+      if (!c.read) return KX7_BUSY;
+      *s = *c.read;
+      return 0;
+    });
+    flow.run();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].caption, c.caption);
+    EXPECT_EQ(dialogs.shown[0].text, c.text);
+    EXPECT_TRUE(dialogs.file_dialogs.empty());
+    EXPECT_EQ(led_calls, 0);
+    EXPECT_EQ(flow.state(), gui::FW_NONE);
+    EXPECT_EQ(host.lastStack(), static_cast<int>(gui::page::main_tabs));
+  }
+}
+
+// The one slot every Logs entry comes to: clearing asks first, and only
+// Ok empties the file.
+TEST(LogsMenuAlone, ClearAsksBeforeItEmptiesTheLog) {
+  TempHome home;
+  write_text_file(home.app_log_path(), "an entry\n");
+  FakeDialogs dialogs;
+  TestHost host(dialogs);
+  QWidget window;
+  gui::LogsMenu logs(host, &window);
+  dialogs.answers = {press(QMessageBox::Cancel), press(QMessageBox::Ok)};
+  logs.run(LOG_APPLICATION, gui::log_action::clear);
+  EXPECT_EQ(home.app_log(), "an entry\n");
+  logs.run(LOG_APPLICATION, gui::log_action::clear);
+  EXPECT_EQ(home.app_log().find("an entry"), std::string::npos);
+  EXPECT_EQ(home.app_log().rfind("Log Cleared at ", 0), 0u) << home.app_log();
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[0].caption, "Clear Log");
 }
 
 // Buttons that carry words of their own carry no standard icon: "Continue"
