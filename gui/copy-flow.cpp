@@ -97,7 +97,8 @@ void CopyFlow::stop() {
   Button answer = QMessageBox::NoButton;
   if (window_.copy_type_shown() == cfg::COPY_FULL) {
     answer = host_.ask({QMessageBox::Question, QStringLiteral("Sync Data"),
-                        QStringLiteral("Do you want to stop the copy, pause and continue later, or continue the copy now?"),
+                        QStringLiteral("Do you want to stop the copy, pause and continue later, or continue the "
+                                       "copy now?"),
                         STOP_COPY | PAUSE_COPY | CONTINUE_COPY, CONTINUE_COPY, CONTINUE_COPY,
                         {{STOP_COPY, QStringLiteral("Stop")},
                          {PAUSE_COPY, QStringLiteral("Pause")},

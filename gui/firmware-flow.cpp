@@ -185,8 +185,8 @@ void FirmwareFlow::reportUpgrade(int result, bool unvalidated) {
     page_->showMessage(QString::fromLatin1(done));
     write_kx7_app_log(FIRMWARE_LOG_SOURCE, done);
     page_->progressBarFirmUpgr->setValue(page_->progressBarFirmUpgr->maximum());
-    host_.warn(CAPTION, QStringLiteral("Flash Upgrade Was Successful. You must power down your system and start up again "
-                                 "for the change to take effect."));
+    host_.warn(CAPTION, QStringLiteral("Flash Upgrade Was Successful. You must power down your system and start up "
+                                       "again for the change to take effect."));
     return;
   }
   const char *outcome = result == 1 ? FLASH_CANCELLED : FLASH_NOT_SUCCESSFUL;

@@ -64,7 +64,9 @@ void LogsMenu::build(QMenu *logs) {
   for (const LogMenu &m : menus) {
     QMenu *sub = logs->addMenu(QString::fromLatin1(m.title));
     const std::tuple<const char *, const char *, log_action> entries[] = {
-        {m.view, "View", log_action::view}, {m.mail, "E-Mail", log_action::mail}, {m.clear, "Clear", log_action::clear}};
+        {m.view, "View", log_action::view},
+        {m.mail, "E-Mail", log_action::mail},
+        {m.clear, "Clear", log_action::clear}};
     for (const auto &[name, text, action] : entries) {
       QAction *a = named(new QAction(QString::fromLatin1(text), logs), name);
       sub->addAction(a);
@@ -95,15 +97,17 @@ void LogsMenu::showLog(log_id id) {
     if (result == LOG_FILE_UNWRITABLE)
       return host_.warn(host_.productName(), QStringLiteral("Unable to open log file for writing."));
     if (result == LOG_EMPTY)
-      return host_.warn(host_.productName(), QStringLiteral("There is no information in ") + QString::fromLatin1(log_names[id]));
+      return host_.warn(host_.productName(),
+                        QStringLiteral("There is no information in ") + QString::fromLatin1(log_names[id]));
   }
   // The viewer runs on its own; none at all is said at once.
   const QString path = QString::fromStdString(log_file_path(id));
   if (display_text_file_gui(path) != 0) {
     QStringList viewers;
     for (const char *viewer : TEXT_VIEWERS) viewers << QString::fromLatin1(viewer);
-    host_.warn(host_.productName(), QStringLiteral("Unable to display log file.\n\nNone of these programs could be started: ") +
-                            viewers.join(QStringLiteral(", ")) + QStringLiteral(".\nThe log is in ") + path);
+    host_.warn(host_.productName(),
+               QStringLiteral("Unable to display log file.\n\nNone of these programs could be started: ") +
+                   viewers.join(QStringLiteral(", ")) + QStringLiteral(".\nThe log is in ") + path);
   }
 }
 
