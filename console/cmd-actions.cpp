@@ -9,6 +9,7 @@
 #include "cmd-line.h"
 #include "sync-data.h"
 #include "unit-status.h"
+#include "unit/copy-flow.h"
 #include "unit/copy-state.h"
 #include "unit/settings-write.h"
 

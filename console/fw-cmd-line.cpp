@@ -43,7 +43,7 @@ flash_callbacks command_line_callbacks(const char *file, bool verbose) {
     printf("%s\n", message);
     fflush(stdout);
   };
-  if (isatty(STDIN_FILENO)) cb.cancel_requested = [](flash_phase) { return ask_cancel(); };
+  if (isatty(STDIN_FILENO)) cb.cancel_requested = ask_cancel;
   if (!verbose) return cb;
   const std::string path = file;
   cb.phase_started = [path](flash_phase phase) {

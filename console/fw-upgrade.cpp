@@ -139,8 +139,13 @@ bool is_valid_file(const char *path) {
   return false;
 }
 
-bool ask_cancel() {
-  if (get_escape() != 1) return false;
+bool ask_cancel(flash_phase phase) {
+  if (get_escape() != 1) {
+    // Looking for Esc left the terminal raw; the erase and its wait run in
+    // line mode, where Ctrl-C is the signal the upgrade session answers.
+    if (phase == flash_phase::reading) reset_kb_settings();
+    return false;
+  }
   fputs(CANCEL_QUESTION, stdout);
   fflush(stdout);
   const int answer = get_single_char_or_break('n');
@@ -166,7 +171,7 @@ flash_callbacks console_flash_callbacks(const char *path) {
     fflush(stdout);
   };
   cb.progress = draw_block;
-  cb.cancel_requested = [](flash_phase) { return ask_cancel(); };
+  cb.cancel_requested = ask_cancel;
   cb.error = show_error;
   return cb;
 }

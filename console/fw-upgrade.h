@@ -46,8 +46,9 @@ constexpr int EXIT_UPGRADE_CANCELLED = 1;
 constexpr int UPGRADE_REFUSED = -2;
 enum class upgrade_view { screen, script, script_verbose };
 
-// After each block: Esc asks whether to cancel; yes, or Ctrl-C, cancels.
-bool ask_cancel();
+// Once the file is read and before each block: Esc asks whether to cancel;
+// yes, or Ctrl-C, cancels.
+bool ask_cancel(flash_phase phase);
 // Ctrl-C (or the end of input) answered the last upgrade's cancel question.
 bool upgrade_cancelled_by_break();
 

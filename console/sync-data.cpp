@@ -2,8 +2,11 @@
 // estimate, stop or pause it on Esc, and report and record how it ended.
 #include "sync-data.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "app/app-config.h"
 #include "unit/custom-strings.h"
@@ -19,7 +22,6 @@
 namespace kx7::console {
 
 copy_baseline backup_start_time;
-int rbld_stopped_by_user = 0;
 
 namespace {
 void sleep_one_second() { sleep_ms(1000); }
@@ -35,37 +37,74 @@ constexpr const char *SRC_DRIVE_FAILED = "Drive Failed During Rebuild";
 constexpr const char *NOT_ANSWERING = "    The KX7 unit is not answering; still trying...\n";
 constexpr int LINE_SIZE = 1000;
 
-void log_copy_started(const unit_state &s) {
-  char msg[LINE_SIZE];
-  snprintf(msg, sizeof msg, "Started Mirror Copy from Ch %d to Ch %d", s.source_channel, s.target_channel);
-  write_kx7_app_log(SRC_START, msg);
-}
-
 // The caution question for a full copy of less than the whole drive.
 // True when the copy may start.
-bool confirm_partial_copy(const _kx7info *info) {
-  const int percent = partial_full_copy_percent(info->config_buff);
-  if (percent == 0) return true;
+bool confirm_partial_copy(int percent) {
   printf("Caution! You are about to copy only %d%% of the drive. You should change the copy "
          "percent to 100%% to assure that data will be identical. Are you sure you want to "
          "rebuild the drive?[y/N]: ",
          percent);
   fflush(stdout);
   const int answer = get_single_char('n');
-  if (answer == 'n' || answer == 'N') return false;
-  write_kx7_app_log(SRC_START, "User agreed to copy less than 100%.");
-  return true;
+  return answer != 'n' && answer != 'N';
 }
 
-void show_progress(const _kx7info *info) {
-  const unit_state s = decode_unit_state(info);
-  printf("\r    Performing Mirror Imaging from Ch %d to Ch %d\n\r", s.source_channel, s.target_channel);
+std::string direction_text(const unit_state &s) {
+  char line[LINE_SIZE];
+  snprintf(line, sizeof line, "    Performing Mirror Imaging from Ch %d to Ch %d", s.source_channel, s.target_channel);
+  return line;
+}
+
+// The share copied; the copy percent setting is the one last read into the
+// record, which the decoded state carries.
+std::string completed_text(const unit_state &s) {
+  char line[LINE_SIZE];
+  snprintf(line, sizeof line, "    %.1fGB Completed (%d%%) out of %.1fGB (%d%% of total capacity).",
+           static_cast<double>(sectors_to_gigs(s.sectors_done)), s.copy_percent,
+           static_cast<double>(sectors_to_gigs(s.sectors_total)), s.copy_setting_percent);
+  return line;
+}
+
+// Output into a file or a pipe: a line when what it says changes, not the
+// whole screen every second. The gigabytes move with every poll, so a
+// progress line is due when the percentage or the time left changes.
+class copy_lines {
+ public:
+  void progress(const copy_poll &p) {
+    answering_ = true;
+    const std::string direction = direction_text(p.state);
+    if (direction != direction_) {
+      direction_ = direction;
+      printf("%s\n", direction.c_str());
+    }
+    // "    - Time Reamaining... ...\n\n" as the screen has it, on the same line.
+    std::string left = time_rem_text(p.left);
+    left.erase(left.find_last_not_of('\n') + 1);
+    left.erase(0, left.find_first_not_of(' '));
+    const std::string key = std::to_string(p.state.copy_percent) + left;
+    if (key != key_) {
+      key_ = key;
+      printf("%s %s\n", completed_text(p.state).c_str(), left.c_str());
+    }
+    fflush(stdout);
+  }
+  void unanswered() {
+    if (!answering_) return;
+    answering_ = false;
+    fputs(NOT_ANSWERING, stdout);
+    fflush(stdout);
+  }
+
+ private:
+  std::string direction_, key_;
+  bool answering_ = true;
+};
+
+void show_progress(const copy_poll &p) {
+  printf("\r%s\n\r", direction_text(p.state).c_str());
   fputs("    Press 'Esc' to cancel.\n\n\r", stdout);
-  show_time_rem(s.sectors_done, s.sectors_total);
-  printf("\r    %.1fGB Completed (%d%%) out of %.1fGB (%d%% of total capacity).\n\n\r",
-         static_cast<double>(sectors_to_gigs(s.sectors_done)), s.copy_percent,
-         static_cast<double>(sectors_to_gigs(s.sectors_total)),
-         setting_value(setting_id::copy_percent, info->config_buff));
+  fputs(time_rem_text(p.left).c_str(), stdout);
+  printf("\r%s\n\n\r", completed_text(p.state).c_str());
   fflush(stdout);
 }
 
@@ -98,15 +137,15 @@ void report_channel_failed(int channel) {
   write_kx7_app_log(SRC_DRIVE_FAILED, msg);
 }
 
-// Reports the end and records its time where the copy really ended.
-void report_copy_end(copy_end end) {
-  switch (end) {
+// Reports the end; the flow has said whether it is the last image.
+void report_copy_end(const copy_poll &p) {
+  switch (p.end) {
     case copy_end::ch1_failed:
       report_channel_failed(1);
-      return;
+      break;
     case copy_end::ch2_failed:
       report_channel_failed(2);
-      return;
+      break;
     case copy_end::stopped_by_user:
       fputs("\r    Mirror Copy Stopped By User.\n", stdout);
       write_kx7_app_log(SRC_END, "Mirror Copy Stopped By User");
@@ -118,84 +157,89 @@ void report_copy_end(copy_end end) {
       wait_for_enter();
       break;
     case copy_end::ended_silently:
-      break;
     case copy_end::failed_unnamed:
     case copy_end::other_status:
     case copy_end::running:
-      return;
+      break;
   }
-  if (write_app_config_file() != 0)
+  if (p.records_last_image && write_app_config_file() != 0)
     write_kx7_app_log(SRC_END, "Unable to record the end of the copy in the config file");
+}
+
+void follow_copy(_kx7info *info, copy_follower &follower) {
+  const bool screen = isatty(STDOUT_FILENO) != 0;
+  copy_lines lines;
+  for (;;) {
+    if (screen) show_header();
+    const copy_poll p = follower.poll(static_cast<int64_t>(time(nullptr)));
+    if (p.kind == copy_poll::ended) {
+      // Polling for Esc left the terminal raw: drop stray keys and put the
+      // normal settings back before the report and its wait for Enter.
+      clean_kb_buff();
+      report_copy_end(p);
+      return;
+    }
+    if (p.kind == copy_poll::unanswered) {
+      // Say so, stay open to Esc, and ask again.
+      if (screen) {
+        fputs(NOT_ANSWERING, stdout);
+        fflush(stdout);
+      } else {
+        lines.unanswered();
+      }
+    } else if (screen) {
+      show_progress(p);
+    } else {
+      lines.progress(p);
+    }
+    check_cancel(info, follower);
+    copy_poll_pause();
+  }
 }
 
 }  // namespace
 
 int sync_data(_kx7info *info) {
-  rbld_stopped_by_user = 0;
   show_header();
   fputs(" Sync Data\n\n", stdout);
-  if (read_buffers(info, BUFF_ARRAY) != 0) {
-    fputs("Unable to access KX7 unit.\n", stdout);
-    return SYNC_UNREADABLE;
-  }
-  const unit_state s = decode_unit_state(info);
-  if (read_buffers(info, BUFF_CONFIG) != 0) {
-    fputs("Unable to access KX7 unit.\n", stdout);
-    return SYNC_UNREADABLE;
-  }
-  if (!s.copy_running) {
-    if (!confirm_partial_copy(info)) return SYNC_DECLINED;
-    // An unanswered start counts only when the unit shows the copy.
-    if (rebuild_compare_seen(info, RBLD_START) != 0) {
+  record_copy_unit unit(info);
+  copy_start_callbacks cb;
+  cb.confirm_partial = confirm_partial_copy;
+  switch (start_copy(unit, SRC_START, cb)) {
+    case copy_start::unreadable:
+      fputs("Unable to access KX7 unit.\n", stdout);
+      return SYNC_UNREADABLE;
+    case copy_start::declined:
+      return SYNC_DECLINED;
+    case copy_start::not_started:
       fputs("Error copying active to non-active.\n", stdout);
       return SYNC_NOT_STARTED;
-    }
+    case copy_start::started:
+      break;
   }
-  log_copy_started(s);
   set_backup_start_time();
-  update_backup(info);
+  copy_follower follower(unit, &backup_start_time);
+  follow_copy(info, follower);
   return SYNC_FOLLOWED;
 }
 
 void update_backup(_kx7info *info) {
-  for (;;) {
-    show_header();
-    // A poll without an answer is not an end: the unit may still be
-    // copying. Say so, stay open to Esc, and ask again.
-    if (read_buffers(info, BUFF_ARRAY) != 0) {
-      fputs(NOT_ANSWERING, stdout);
-      fflush(stdout);
-      check_cancel(info);
-      copy_poll_pause();
-      continue;
-    }
-    const copy_end end = classify_copy_end(info, rbld_stopped_by_user != 0);
-    if (end != copy_end::running) {
-      // Polling for Esc left the terminal raw: drop stray keys and put the
-      // normal settings back before the report and its wait for Enter.
-      clean_kb_buff();
-      report_copy_end(end);
-      return;
-    }
-    show_progress(info);
-    check_cancel(info);
-    copy_poll_pause();
-  }
+  record_copy_unit unit(info);
+  copy_follower follower(unit, &backup_start_time);
+  follow_copy(info, follower);
 }
 
-void check_cancel(_kx7info *info) {
+void check_cancel(_kx7info *info, copy_follower &follower) {
   if (get_escape_or_break() != 1) return;
   // An unreadable or unknown copy type gets the block question: it offers
   // only stop, which every copy type understands.
   const bool full = read_buffers(info, BUFF_CONFIG) == 0 &&
                     setting_value(setting_id::image_copy_type, info->config_buff) == cfg::COPY_FULL;
   const cancel_choice choice = full ? ask_full_copy() : ask_block_copy();
-  if (choice == cancel_choice::stop) {
-    rebuild_compare(info, RBLD_STOP);
-    rbld_stopped_by_user = 1;
-  } else if (choice == cancel_choice::pause) {
-    rebuild_compare(info, RBLD_PAUSE);
-  }
+  if (choice == cancel_choice::stop)
+    follower.stop();
+  else if (choice == cancel_choice::pause)
+    follower.pause();
 }
 
 void set_backup_start_time() { backup_start_time = copy_baseline{}; }

@@ -32,15 +32,9 @@ void CopyPage::resetRebuilScreen() {
   textLabelRebuildTimeElapsed->clear();
 }
 
-void CopyPage::startFollowing() {
-  baseline_ = copy_baseline{};
-  started_ = time(nullptr);
-}
+void CopyPage::startFollowing() { started_ = time(nullptr); }
 
-QString CopyPage::getTimeRemaining(unsigned long long done, unsigned long long total) {
-  // Only what was copied since this window began following counts; until
-  // some was there is no rate to go by.
-  const copy_time_left left = follow_copy_time_left(&baseline_, done, total, time(nullptr));
+QString CopyPage::getTimeRemaining(const copy_time_left &left) {
   if (left.calculating) return QStringLiteral("  - Calculating Time Remaining");
   QString text = QStringLiteral("  - Time Reamaining... ");
   if (left.remaining < 60) return text + QStringLiteral("Less than 1 Minute");
@@ -49,7 +43,7 @@ QString CopyPage::getTimeRemaining(unsigned long long done, unsigned long long t
   return text;
 }
 
-void CopyPage::showProgress(const unit_state &s, int percent_setting) {
+void CopyPage::showProgress(const unit_state &s, const copy_time_left &left, int percent_setting) {
   textLabelRebuildHeader->setText(
       QStringLiteral("Performing Mirror Imaging from Ch %1 to Ch %2").arg(s.source_channel).arg(s.target_channel));
   progressBarRebuild->setValue(s.copy_percent);
@@ -57,7 +51,7 @@ void CopyPage::showProgress(const unit_state &s, int percent_setting) {
                                                      static_cast<double>(sectors_to_gigs(s.sectors_done)),
                                                      static_cast<double>(sectors_to_gigs(s.sectors_total)),
                                                      percent_setting));
-  textLabelRebuildTimeRemaining->setText(getTimeRemaining(s.sectors_done, s.sectors_total));
+  textLabelRebuildTimeRemaining->setText(getTimeRemaining(left));
   constexpr int64_t MS = 1000;
   textLabelRebuildTimeElapsed->setText(QStringLiteral("  - Time Elapsed... ") +
                                        QString::fromStdString(duration_text((time(nullptr) - started_) * MS)));

@@ -22,12 +22,12 @@ class CopyPage : public QWidget {
 
   // Back to "Starting Mirror Imaging", nothing copied yet.
   void resetRebuilScreen();
-  // Following begins now: the times count from here.
+  // Following begins now: the elapsed time counts from here.
   void startFollowing();
-  // One poll of a running copy; percent_setting is the share of the drive
-  // the copy covers.
-  void showProgress(const unit_state &s, int percent_setting);
-  QString getTimeRemaining(unsigned long long done, unsigned long long total);
+  // One poll of a running copy: its state, the time it still needs, and
+  // percent_setting, the share of the drive the copy covers.
+  void showProgress(const unit_state &s, const copy_time_left &left, int percent_setting);
+  static QString getTimeRemaining(const copy_time_left &left);
 
   QLabel *textLabelRebuildHeader = nullptr;
   QLabel *textLabelRebuildBackupAnimation = nullptr;
@@ -37,8 +37,7 @@ class CopyPage : public QWidget {
   QLabel *textLabelRebuildTimeElapsed = nullptr;
 
  private:
-  copy_baseline baseline_;  // where following the copy began
-  int64_t started_ = 0;     // when following began, seconds since the epoch
+  int64_t started_ = 0;  // when following began, seconds since the epoch
 };
 
 }  // namespace kx7::gui

@@ -2,14 +2,21 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QIcon>
 
 namespace kx7::gui {
 
 Button QtDialogs::show(QWidget *parent, const Box &box) {
   QMessageBox dialog(box.icon, box.caption, box.text, box.buttons, parent);
   if (QAbstractButton *ok = dialog.button(QMessageBox::Ok)) ok->setText(QStringLiteral("Ok"));
-  for (const auto &[button, label] : box.labels)
-    if (QAbstractButton *b = dialog.button(button)) b->setText(label);
+  // A button with words of its own is no standard button: no standard icon
+  // ("Continue" on the Cancel button is no cancel).
+  for (const auto &[button, label] : box.labels) {
+    if (QAbstractButton *b = dialog.button(button)) {
+      b->setText(label);
+      b->setIcon(QIcon());
+    }
+  }
   if (box.default_button != QMessageBox::NoButton) dialog.setDefaultButton(box.default_button);
   if (box.escape_button != QMessageBox::NoButton) dialog.setEscapeButton(box.escape_button);
   const int chosen = dialog.exec();

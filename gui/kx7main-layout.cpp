@@ -2,6 +2,7 @@
 // menus and its signal connections. Object names are the ones the flows
 // and tests use.
 #include <QAction>
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -13,12 +14,16 @@
 #include "app/app-config.h"
 #include "app/web-site.h"
 #include "buzzer-tab.h"
+#include "copy-flow.h"
 #include "copy-page.h"
 #include "email-page.h"
+#include "firmware-flow.h"
 #include "firmware-page.h"
 #include "form.h"
 #include "images.h"
-#include "kx7main.h"
+#include "help-links.h"
+#include "kx7main-parts.h"
+#include "logs-menu.h"
 #include "raid-unit-tab.h"
 #include "save-flow.h"
 #include "startup-tab.h"
@@ -64,6 +69,8 @@ void KX7Main::buildWindow() {
   buildTopArea(centralWidgetArea);
   buildLeftFrame(centralWidgetArea);
   buildStack(centralWidgetArea);
+  buildFlows();
+  parts_->logs->build(logsMenu);
   layOut();
   describeFrame();
 }
@@ -77,7 +84,7 @@ void KX7Main::layOut() {
   LeftFrameLogo->setGeometry(0, TOP_H, LEFT_W, body_h);
   MainWidgetStack->setGeometry(LEFT_W, TOP_H, WINDOW_W - LEFT_W, body_h);
   MainTabs->setGeometry(2, 2, WINDOW_W - LEFT_W - 4, body_h - 4);
-  status_->TabChProp->setGeometry(2, 2, WINDOW_W - LEFT_W - 4, body_h - 4);
+  parts_->status->TabChProp->setGeometry(2, 2, WINDOW_W - LEFT_W - 4, body_h - 4);
 }
 
 void KX7Main::showFixedImages() {
@@ -126,7 +133,7 @@ void KX7Main::buildLeftFrame(QWidget *area) {
 
 void KX7Main::buildStack(QWidget *area) {
   MainWidgetStack = named(new QStackedWidget(area), "MainWidgetStack");
-  status_ = new StatusPage(this);
+  parts_->status = new StatusPage(this);
   startup_tab_ = new StartupTab(*this);
   buzzer_tab_ = new BuzzerTab(*this);
   raid_unit_tab_ = new RaidUnitTab(*this);
@@ -137,18 +144,38 @@ void KX7Main::buildStack(QWidget *area) {
                             [this](bool modified) { showConfigModified(modified); }, this);
   auto *page0 = named(new QWidget(MainWidgetStack), "WStackPage");
   MainTabs = named(new QTabWidget(page0), "MainTabs");
-  MainTabs->addTab(status_->arrayTab(), QStringLiteral("Array"));
-  MainTabs->addTab(status_->generalTab(), QStringLiteral("General"));
+  MainTabs->addTab(parts_->status->arrayTab(), QStringLiteral("Array"));
+  MainTabs->addTab(parts_->status->generalTab(), QStringLiteral("General"));
   MainTabs->addTab(startup_tab_, QStringLiteral("Startup"));
   MainTabs->addTab(buzzer_tab_, QStringLiteral("Buzzer"));
   MainTabs->addTab(raid_unit_tab_, QStringLiteral("Raid Unit"));
-  copy_page_ = new CopyPage;
+  parts_->copy_page = new CopyPage;
   email_page_ = new EmailPage(*this);
-  firmware_page_ = new FirmwarePage;
+  parts_->firmware_page = new FirmwarePage;
   // In the order of the page enumeration.
-  const QList<QWidget *> pages = {page0,      status_->channelPage(), buildAboutPage(),
-                                  copy_page_, email_page_,            firmware_page_};
+  const QList<QWidget *> pages = {page0,      parts_->status->channelPage(), buildAboutPage(),
+                                  parts_->copy_page, email_page_,            parts_->firmware_page};
   for (QWidget *p : pages) MainWidgetStack->addWidget(p);
+}
+
+// The flows beside their pages.
+void KX7Main::buildFlows() {
+  CopyFlow::Window window;
+  window.copy_type_shown = [this] { return startup_tab_->comboBoxImageCopyType->currentIndex(); };
+  window.percent_shown = [this] { return raid_unit_tab_->percent(); };
+  window.record_last_image = [this] {
+    last_image_time_ = QDateTime::currentDateTime();
+    writeAppConfigFile();
+  };
+  parts_->copy = new CopyFlow(*this, parts_->copy_page, std::move(window), nullptr, this);
+  parts_->firmware = new FirmwareFlow(*this, parts_->firmware_page, [this](bool on) {
+    if (on)
+      led_timer_.start(ledPeriod());
+    else
+      led_timer_.stop();
+  }, {}, this);
+  parts_->logs = new LogsMenu(*this, this);
+  parts_->help = std::make_unique<HelpLinks>(*this, this);
 }
 
 QWidget *KX7Main::buildAboutPage() {
@@ -183,7 +210,6 @@ void KX7Main::buildMenus() {
   fileExitAction = action(fileMenu, "fileExitAction", QStringLiteral("E&xit"));
 
   logsMenu = named(bar->addMenu(QStringLiteral("&Logs")), "logsMenu");
-  buildLogsMenu();
 
   toolsMenu = named(bar->addMenu(QStringLiteral("&Tools")), "toolsMenu");
   toolsRestore_All_Factory_DefaultsAction = action(toolsMenu, "toolsRestore_All_Factory_DefaultsAction",
@@ -232,16 +258,29 @@ void KX7Main::connectSignals() {
     connect(button, &QListWidget::itemClicked, this, slot);
     connect(button, &QListWidget::itemActivated, this, slot);
   }
-  connect(status_, &StatusPage::channelChosen, this, &KX7Main::displayChannelProperties);
+  connect(parts_->status, &StatusPage::channelChosen, this, &KX7Main::displayChannelProperties);
   connect(email_page_, &EmailPage::testEmailWanted, this, &KX7Main::sendTestEmail);
   connect(MainTabs, &QTabWidget::currentChanged, this, &KX7Main::MainTabs_currentChanged);
   for (SettingsTab *tab : settings_tabs_) connect(tab, &SettingsTab::changed, this, &KX7Main::configOptionChanged);
   connect(startup_tab_, &StartupTab::copyTypeShown, raid_unit_tab_, &RaidUnitTab::setPercentCopyRow);
 
-  connect(&copy_timer_, &QTimer::timeout, this, &KX7Main::updateImageBackup);
   connect(&led_timer_, &QTimer::timeout, this, &KX7Main::setLEDS);
-  connect(&pending_timer_, &QTimer::timeout, this, &KX7Main::rbldPendingWaitingForScan);
-  for (QTimer *t : {&copy_timer_, &led_timer_, &pending_timer_}) t->setSingleShot(true);
+  led_timer_.setSingleShot(true);
+}
+
+void KX7Main::describeFrame() {
+  const std::pair<QWidget *, const char *> buttons[] = {
+      {MainButton, "Back to the unit's status and settings"},
+      {SaveButton, "Save the changed settings"},
+      {StopButton, "Stop, pause or go on with the mirror copy"},
+      {SyncButton, "Copy the active drive to the other drive"},
+  };
+  for (const auto &[button, tip] : buttons) {
+    button->setToolTip(QString::fromLatin1(tip));
+    button->setAccessibleDescription(QString::fromLatin1(tip));
+  }
+  HelpLinks::describe({WebLinkUserGuide, WebLinkOtherProds, WebLinkOrvaneMain, WebLinkAboutOrvane,
+                       helpHelp_TopicsAction, helpRegister_ProductAction, helpTechnical_SupportAction});
 }
 
 }  // namespace kx7::gui

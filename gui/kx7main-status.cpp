@@ -2,9 +2,11 @@
 // General tabs and the channel properties page, and the LEDs.
 #include <QLabel>
 #include <QMovie>
+#include <QTabWidget>
 
+#include "copy-flow.h"
 #include "images.h"
-#include "kx7main.h"
+#include "kx7main-parts.h"
 #include "status-page.h"
 #include "unit/unit-state.h"
 
@@ -19,7 +21,7 @@ void KX7Main::loadArrayInfoIntoArrayTab() {
     warn(product_name_, UNIT_UNREACHABLE);
     return;
   }
-  status_->showArray(decode_unit_state(&record_));
+  parts_->status->showArray(decode_unit_state(&record_));
 }
 
 void KX7Main::loadGeneralKX7InfoIntoGeneralTab() {
@@ -27,7 +29,7 @@ void KX7Main::loadGeneralKX7InfoIntoGeneralTab() {
     warn(product_name_, UNIT_UNREACHABLE);
     return;
   }
-  status_->showGeneral(decode_unit_state(&record_));
+  parts_->status->showGeneral(decode_unit_state(&record_));
 }
 
 void KX7Main::displayChannelProperties(int channel) {
@@ -35,7 +37,7 @@ void KX7Main::displayChannelProperties(int channel) {
   if (read_buffers(&record_, BUFF_ARRAY) != 0)
     warn(product_name_, UNIT_UNREACHABLE);
   else
-    status_->showChannel(decode_unit_state(&record_), channel);
+    parts_->status->showChannel(decode_unit_state(&record_), channel);
   setView(page::channel_properties, TAB_CHANNEL_OPENED);
 }
 
@@ -85,6 +87,21 @@ void KX7Main::setLEDS() {
     followUnit(s);
   }
   led_timer_.start(ledPeriod());
+}
+
+// A copy started by another program (or the unit) is followed as one
+// running at start-up, unless the user is in the middle of editing (unsaved
+// settings, the e-mail page): the page opens at a later tick.
+void KX7Main::followUnit(const unit_state &s) {
+  const bool editing = config_modified_ || last_stack_ == static_cast<int>(page::email);
+  if (s.copy_running && !parts_->copy->following() && !editing) {
+    parts_->copy->joinRunningCopy();
+    return;
+  }
+  if (last_stack_ == static_cast<int>(page::main_tabs) && MainTabs->currentIndex() == TAB_ARRAY)
+    parts_->status->showArray(s);
+  else if (last_stack_ == static_cast<int>(page::channel_properties))
+    parts_->status->showChannel(s, shown_channel_);
 }
 
 }  // namespace kx7::gui

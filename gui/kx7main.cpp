@@ -1,6 +1,6 @@
 // KX7Main's life: start-up checks, page switching with its button and menu
 // states, the timer guard, the broken-mirror question and the exit flow.
-#include "kx7main.h"
+#include "kx7main-parts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,7 +20,9 @@
 #include "app/data-file.h"
 #include "app/paths.h"
 #include "busy-scope.h"
+#include "copy-flow.h"
 #include "copy-page.h"
+#include "firmware-flow.h"
 #include "firmware-page.h"
 #include "form.h"
 #include "images.h"
@@ -39,7 +41,7 @@ constexpr int MIRROR_CHECK_MS = 100;
 }  // namespace
 
 KX7Main::KX7Main(Dialogs *dialogs, QWidget *parent, std::function<void()> unit_found)
-    : QMainWindow(parent), dialogs_(dialogs), unit_found_(std::move(unit_found)) {
+    : QMainWindow(parent), dialogs_(dialogs), unit_found_(std::move(unit_found)), parts_(std::make_unique<Parts>()) {
   build_images();
   // The first view's images; the unit state may change some of them.
   draw_ahead({"topnav_rightspacer.bmp", "Mirvox_KX7_Logo-9.24.05.gif", "Orvane-MirvoxKX7FrameLogo-9.29.05.gif",
@@ -134,11 +136,9 @@ void KX7Main::init() {
   initAnimations();
   if (QStatusBar *bar = findChild<QStatusBar *>()) delete bar;
   led_timer_.start(ledPeriod());
-  status_->listBoxCh3Header->hide();
-  status_->textLabelChl3Drive->hide();
+  parts_->status->listBoxCh3Header->hide();
+  parts_->status->textLabelChl3Drive->hide();
   config_modified_ = false;
-  copy_in_progress_ = false;
-  firmware_state_ = 0;
   VersionTextLabel->setText(QStringLiteral("Version ") + QString::fromLatin1(VERSION_TEXT));
   VersionTextLabel->setToolTip(QString::fromStdString(versions_text("KX7App")));
   showFixedImages();
@@ -152,7 +152,7 @@ void KX7Main::init() {
     QTimer::singleShot(MIRROR_CHECK_MS, this, &KX7Main::checkMirrorBroken);
     return;
   }
-  joinRunningCopy();
+  parts_->copy->joinRunningCopy();
 }
 
 void KX7Main::paintEvent(QPaintEvent *event) {
@@ -177,24 +177,8 @@ void KX7Main::showProductIcon() {
 
 void KX7Main::destroy() {
   wait_for_images();
-  copy_timer_.stop();
   led_timer_.stop();
-  pending_timer_.stop();
   if (startup_ == startup_result::ok) write_kx7_app_log(product_name_.toLatin1().constData(), "Application Closing");
-}
-
-void KX7Main::joinRunningCopy() {
-  copy_page_->resetRebuilScreen();
-  copy_page_->textLabelRebuildTimeRemaining->setText(QStringLiteral("Mirror Backup In Progress"));
-  startFollowingCopy(COPY_JOINED_FIRST_POLL_MS);
-}
-
-void KX7Main::startFollowingCopy(int first_poll_ms) {
-  copy_in_progress_ = true;
-  copy_page_->startFollowing();
-  copy_timer_.start(first_poll_ms);
-  backup_anim_.start();
-  setView(page::copy);
 }
 
 int KX7Main::readAppConfigFile() {
@@ -219,12 +203,12 @@ void KX7Main::initAnimations() {
   const std::pair<QMovie *, const char *> movies[] = {{&red_anim_, "RedAnim.gif"},
                                                       {&orange_anim_, "OrangeAnim.gif"},
                                                       {&green_anim_, "GreenAnim.gif"},
-                                                      {&backup_anim_, "BackupAnim.gif"}};
+                                                      {parts_->copy->animation(), "BackupAnim.gif"}};
   for (const auto &[movie, file] : movies) {
     // A missing file leaves an invalid movie, which shows nothing.
     movie->setFileName(QString::fromStdString(data_path("images", file)));
   }
-  copy_page_->textLabelRebuildBackupAnimation->setMovie(&backup_anim_);
+  parts_->copy_page->textLabelRebuildBackupAnimation->setMovie(parts_->copy->animation());
 }
 
 void KX7Main::changeWidgetAppearance(QWidget *w, const char *image_name, bool enabled) {
@@ -263,7 +247,7 @@ void KX7Main::setView(page shown, int tab) {
     const QSignalBlocker quiet(MainTabs);
     MainTabs->setCurrentIndex(tab);
   }
-  status_->forgetHover();
+  parts_->status->forgetHover();
 }
 
 void KX7Main::setButtonsForView(page shown, int tab) {
@@ -312,11 +296,16 @@ int KX7Main::readForView(int sub) {
 
 int KX7Main::ledPeriod() const { return record_.transport == TRANSPORT_SERIAL ? LED_MS_SERIAL : LED_MS_FILE; }
 
-bool KX7Main::timerSlotMustWait() const { return firmware_state_ != 0 || busy_ > 0; }
+bool KX7Main::timerSlotMustWait() const { return parts_->firmware->state() != FW_NONE || busy_ > 0; }
 
 Button KX7Main::ask(const Box &box) {
   const BusyScope busy(busy_);
   return dialogs_->show(this, box);
+}
+
+QString KX7Main::openFile(const QString &caption, const QString &dir, const QString &filter) {
+  const BusyScope busy(busy_);
+  return dialogs_->open_file(this, caption, dir, filter);
 }
 
 // The question follows the unit's mirror bytes: a copy cannot mend a
@@ -337,18 +326,8 @@ void KX7Main::checkMirrorBroken() {
   if (answer == QMessageBox::Yes) SyncButton_clicked();
 }
 
-void KX7Main::rbldPendingWaitingForScan() {
-  if (timerSlotMustWait() || read_buffers(&record_, BUFF_ARRAY) != 0 || !decode_unit_state(&record_).copy_running) {
-    pending_timer_.start(PENDING_POLL_MS);
-    return;
-  }
-  const BusyScope busy(busy_);
-  copy_page_->resetRebuilScreen();
-  startFollowingCopy(COPY_FIRST_POLL_MS);
-}
-
 void KX7Main::exitKX7App() {
-  if (copy_in_progress_) {
+  if (parts_->copy->copyInProgress()) {
     const Button answer = ask({QMessageBox::Question, QStringLiteral("Confirm Exit"),
                                QStringLiteral("A Mirror Copy is in progress.\n"
                                               "Closing this program will NOT abort the Background Copy.\n"
@@ -356,17 +335,17 @@ void KX7Main::exitKX7App() {
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No});
     if (answer != QMessageBox::Yes) return;
   }
-  if (firmware_state_ == 0) {
+  if (parts_->firmware->state() == FW_NONE) {
     QCoreApplication::exit(0);
     return;
   }
-  const int saved = firmware_state_;
-  firmware_state_ = FW_DIALOG_OPEN;
+  const int saved = parts_->firmware->state();
+  parts_->firmware->setState(FW_DIALOG_OPEN);
   ask({QMessageBox::Information, product_name_,
        QStringLiteral("A firmware upgrade is in progress.\nYou must first cancel or finish\n"
                       "the firmware upgrade before closing this program."),
        QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
-  firmware_state_ = saved;
+  parts_->firmware->setState(saved);
 }
 
 void KX7Main::closeEvent(QCloseEvent *event) {

@@ -38,6 +38,15 @@ QListWidget *channel_box(QWidget *page, const char *name, const QString &text, i
   return box;
 }
 
+// The mirror status's colour: green only for a mirror that holds; a failed
+// or missing drive is red whatever the mirror bytes say.
+int mirror_colour(const unit_state &s) {
+  if (s.intact()) return 2;
+  for (const channel_view &ch : s.channels)
+    if (!ch.present()) return 0;
+  return s.mirror_index;
+}
+
 void set_header_text(QListWidget *box, QLabel *caption, const QString &text) {
   box->item(0)->setText(text);
   box->setAccessibleName(text);
@@ -119,21 +128,24 @@ void StatusPage::showArray(const unit_state &s) {
   textLabelArrayStatus->setText(latin1(s.array_status));
   showChannelCell(s.channel(1), listBoxCh1Header, textLabelChl1Drive, drive_captions_[0]);
   showChannelCell(s.channel(2), listBoxCh2Header, textLabelChl2Drive, drive_captions_[1]);
-  // The unit's own words for its mirror bytes, whatever the drives say.
+  // The unit's own words for its mirror bytes; the colour is the verdict.
   textLabelMirrorStatus->setText(latin1(s.mirror_status));
-  set_status_colour(textLabelMirrorStatus, MIRROR_COLOURS[s.mirror_index]);
+  set_status_colour(textLabelMirrorStatus, MIRROR_COLOURS[mirror_colour(s)]);
 }
 
 // A working drive names its model under a live link; a failed or missing
-// one says so in red, so the cell never looks healthy.
+// one says so in red, so the cell never looks healthy. A failed drive's
+// link stays live: its properties name the drive to pull.
 void StatusPage::showChannelCell(const channel_view &ch, QListWidget *box, QLabel *drive, QLabel *caption) {
-  box->setEnabled(ch.present());
+  const bool drive_there = ch.state != channel_state::absent;
+  box->setEnabled(drive_there);
+  if (drive_there)
+    set_header_text(box, caption, QStringLiteral("Channel %1 (%2):").arg(ch.number).arg(latin1(ch.mode)));
   if (!ch.present()) {
     drive->setText(ch.state == channel_state::failed ? QStringLiteral("Failed") : QStringLiteral("No drive"));
     set_status_colour(drive, ALARM_RED);
     return;
   }
-  set_header_text(box, caption, QStringLiteral("Channel %1 (%2):").arg(ch.number).arg(latin1(ch.mode)));
   drive->setText(latin1(ch.model));
   set_text_colour(drive, QPalette::WindowText, QApplication::palette(drive).color(QPalette::WindowText));
 }

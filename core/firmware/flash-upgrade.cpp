@@ -84,12 +84,13 @@ int write_flash_data(_kx7info *info, const FlashData *flash, const flash_callbac
   begin_phase(cb, flash_phase::programming);
   t.program_start_ms = monotonic_ms();
   for (int32_t offset = 0; offset < flash->length; offset += static_cast<int32_t>(flash::BLOCK)) {
+    // A cancel asked for during the last block is heard before the next one goes out.
+    if (cancelled(cb, flash_phase::programming)) return 1;
     show_progress(cb, flash_phase::programming, flash, offset, t);
     if (flash_support(info, flash::WRITE, flash, offset) != 0) {
       report(cb, "Error programming flash");
       return -1;
     }
-    if (cancelled(cb, flash_phase::programming)) return 1;
   }
   t.program_ms = monotonic_ms() - t.program_start_ms;
   return 0;
@@ -106,6 +107,7 @@ int verify_flash_data(_kx7info *info, const FlashData *flash, const flash_callba
   t.verify_start_ms = monotonic_ms();
   if (t.program_start_ms < 0) t.program_start_ms = t.verify_start_ms;
   for (int32_t offset = 0; offset < flash->length; offset += static_cast<int32_t>(flash::BLOCK)) {
+    if (cancelled(cb, flash_phase::verifying)) return 1;
     show_progress(cb, flash_phase::verifying, flash, offset, t);
     if (flash_support(info, flash::READ, flash, offset) != 0) {
       char text[MESSAGE_SIZE];
@@ -118,7 +120,6 @@ int verify_flash_data(_kx7info *info, const FlashData *flash, const flash_callba
       report(cb, "Error verifying data.");
       return -2;
     }
-    if (cancelled(cb, flash_phase::verifying)) return 1;
   }
   return 0;
 }
@@ -146,6 +147,8 @@ int upgrade_firmware(_kx7info *info, const char *path, const flash_callbacks &cb
   }
   std::memcpy(flash->image + SERIAL_IMAGE_OFFSET, serial, SERIAL_IMAGE_BYTES);
   flash->length = padded_flash_length(flash->length);
+  // The last moment a cancel leaves the unit's firmware as it was.
+  if (cancelled(cb, flash_phase::reading)) return 1;
 
   if (flash->base == flash::HIGH_BASE && set_pointers(info, flash::POINTERS_HIGH_WINDOW) != 0) {
     report(cb, "Unable to access unit.");

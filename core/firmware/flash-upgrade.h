@@ -47,7 +47,9 @@ struct flash_callbacks {
   std::function<void(flash_phase)> phase_started;
   // Before each block of programming and verification.
   std::function<void(const flash_progress &)> progress;
-  // After each block: true when the user asked to cancel and confirmed it.
+  // True when the user asked to cancel and confirmed it. Asked once the
+  // file is read, before anything reaches the unit (reading), and before
+  // each block of programming and verification.
   std::function<bool(flash_phase)> cancel_requested;
   // A failure, already written to the application log; the text to show.
   std::function<void(const char *message)> error;

@@ -8,19 +8,21 @@
 
 namespace kx7 {
 
-copy_end classify_copy_end(const _kx7info *info, bool stopped_by_user) {
-  const int status = info->array_buff[arr::ARRAY_STATUS];
-  if (status == astat::REBUILD_IN_PROGRESS) return copy_end::running;
-  if (status != astat::IDLE && status != astat::REBUILD_COMPLETED) return copy_end::other_status;
-  if (info->array_buff[arr::FAILURE_MARK] == arr::DRIVE_FAILED_MARK) {
-    if (!channel_present(info, 1)) return copy_end::ch1_failed;
-    if (!channel_present(info, 2)) return copy_end::ch2_failed;
+copy_end classify_copy_end(const unit_state &s, bool stopped_by_user) {
+  if (s.copy_running) return copy_end::running;
+  if (s.array_status_code != astat::IDLE && s.array_status_code != astat::REBUILD_COMPLETED)
+    return copy_end::other_status;
+  if (s.copy_drive_failed) {
+    if (!s.channel(1).present()) return copy_end::ch1_failed;
+    if (!s.channel(2).present()) return copy_end::ch2_failed;
     return copy_end::failed_unnamed;
   }
   if (stopped_by_user) return copy_end::stopped_by_user;
-  if (info->array_buff[arr::DATA_IDENTICAL] == 1) return copy_end::completed;
+  if (s.copy_completed) return copy_end::completed;
   return copy_end::ended_silently;
 }
+
+bool copy_end_records_last_image(copy_end end) { return end == copy_end::completed; }
 
 copy_time_left get_copy_time_left(uint64_t done, uint64_t total, int32_t elapsed) {
   copy_time_left left{};
@@ -66,32 +68,24 @@ uint64_t get_sectors_total(const _kx7info *info) {
   return info != nullptr ? get_le64(info->reply_header + reply::SECTORS_TOTAL) : 0;
 }
 
-int partial_full_copy_percent(const unsigned char *config) {
+namespace {
+int partial_percent(bool full_copy, int percent) {
   constexpr int WHOLE_DRIVE = 100;
-  if (setting_value(setting_id::image_copy_type, config) != cfg::COPY_FULL) return 0;
-  const int percent = setting_value(setting_id::copy_percent, config);
-  return percent < WHOLE_DRIVE ? percent : 0;
+  return full_copy && percent < WHOLE_DRIVE ? percent : 0;
 }
+}  // namespace
+
+int partial_full_copy_percent(const unsigned char *config) {
+  return partial_percent(setting_value(setting_id::image_copy_type, config) == cfg::COPY_FULL,
+                         setting_value(setting_id::copy_percent, config));
+}
+
+int partial_full_copy_percent(const unit_state &s) { return partial_percent(s.full_copy, s.copy_setting_percent); }
 
 int read_copy_percent(_kx7info *info, bool *answered) {
   const bool read = read_buffers(info, BUFF_ARRAY) == 0;
   if (answered != nullptr) *answered = read;
-  if (!read) return 0;
-  if (info->array_buff[arr::ARRAY_STATUS] != astat::REBUILD_IN_PROGRESS) return 0;
-  return get_copy_percent_done(get_sectors_done(info), get_sectors_total(info));
-}
-
-namespace {
-bool copy_as_asked(const unit_state &s, int action) {
-  return action == RBLD_START ? s.copy_running || s.copy_pending : !s.copy_running;
-}
-}  // namespace
-
-int rebuild_compare_seen(_kx7info *info, int action) {
-  const int result = rebuild_compare(info, action);
-  if (result != KX7_BUSY) return result;
-  if (read_buffers(info, BUFF_ARRAY) == 0 && copy_as_asked(decode_unit_state(info), action)) return 0;
-  return KX7_BUSY;
+  return read ? decode_unit_state(info).copy_percent : 0;
 }
 
 double get_tot_gigs_to_copy(const _kx7info *info, int percent) {

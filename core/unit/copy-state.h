@@ -10,18 +10,25 @@
 
 namespace kx7 {
 
+struct unit_state;
+
 // How a poll of the array buffer leaves the copy screen.
 enum class copy_end {
   running,          // status 1: keep polling
   ch1_failed,       // a drive failed: the first failed channel
   ch2_failed,
   failed_unnamed,   // failure mark set but neither channel marked failed
-  stopped_by_user,
-  completed,
+  stopped_by_user,  // a stop the unit did not refuse
+  completed,        // the data identical
   ended_silently,   // status 0 or 2 with nothing to report
   other_status,     // statuses 3 and up: leave without a report
 };
-copy_end classify_copy_end(const _kx7info *info, bool stopped_by_user);
+// How the copy in the decoded state ended; stopped_by_user: a stop the unit
+// took (a refused stop leaves the copy to end by itself).
+copy_end classify_copy_end(const unit_state &s, bool stopped_by_user);
+// Only a copy that completed with the data identical is the last image:
+// a stopped, paused or failed one is not.
+bool copy_end_records_last_image(copy_end end);
 
 // The estimate of the time a copy still needs.
 struct copy_time_left {
@@ -56,18 +63,14 @@ int get_copy_percent_done(uint64_t done, uint64_t total);
 // last read sets it to less than the whole drive (the front ends ask before
 // such a copy starts); 0 for a block copy or the whole drive.
 int partial_full_copy_percent(const unsigned char *config);
+int partial_full_copy_percent(const unit_state &s);
 // Copy progress from the reply header of the last array buffer read.
 uint64_t get_sectors_done(const _kx7info *info);
 uint64_t get_sectors_total(const _kx7info *info);
-// The share of a running copy now, from a fresh array read; 0 when the unit
-// cannot be read or no copy runs. *answered (when given) tells the two apart.
+// The share of a running copy now, from a fresh array read decoded; 0 when
+// the unit cannot be read or no copy runs. *answered (when given) tells the
+// two apart.
 int read_copy_percent(_kx7info *info, bool *answered = nullptr);
-// rebuild_compare as the unit shows it: 0 done, -1 refused, KX7_BUSY never
-// answered. A command the unit did not answer may still have been carried
-// out, so the array is read again and the command counts as done when the
-// copy is in the state it asks for (running or pending after a start, not
-// running after a stop or a pause).
-int rebuild_compare_seen(_kx7info *info, int action);
 // Gigabytes that `percent` of the array capacity stands for.
 double get_tot_gigs_to_copy(const _kx7info *info, int percent);
 // Present: block byte 0 non-zero and block byte 1 not the failed code.

@@ -7,6 +7,7 @@
 #include "unit/custom-strings.h"
 #include "unit/field-map.h"
 #include "unit/measures.h"
+#include "unit/settings.h"
 
 namespace kx7 {
 
@@ -55,6 +56,8 @@ void decode_identity(const _kx7info *info, unit_state &s) {
   s.connection = get_connection_type(info);
   s.firmware = {level_text(info, cfg::FW_BASE), level_text(info, cfg::FW_UPGRADE)};
   s.fpga = {level_text(info, cfg::FPGA_BASE), level_text(info, cfg::FPGA_UPGRADE)};
+  s.full_copy = setting_value(setting_id::image_copy_type, info->config_buff) == cfg::COPY_FULL;
+  s.copy_setting_percent = setting_value(setting_id::copy_percent, info->config_buff);
 }
 
 array_status_kind status_kind_of(int code) {
@@ -91,6 +94,8 @@ void decode_array(const _kx7info *info, unit_state &s) {
   s.sectors_total = get_sectors_total(info);
   s.copy_percent = s.copy_running ? get_copy_percent_done(s.sectors_done, s.sectors_total) : 0;
   s.paused_percent = s.copy_paused ? get_copy_percent_done(s.sectors_done, s.sectors_total) : 0;
+  s.copy_completed = a[arr::DATA_IDENTICAL] == 1;
+  s.copy_drive_failed = a[arr::FAILURE_MARK] == arr::DRIVE_FAILED_MARK;
   s.copy_capacity_sectors = get_le64(a + arr::CAPACITY);
   s.status_led = a[arr::STATUS_LED];
   for (int n = 1; n <= CHANNELS; ++n) s.channels[n - 1] = decode_channel(info, n, s.source_channel);

@@ -55,6 +55,8 @@ struct unit_state {
   std::string connection;              // from the record's transport
   level_pair firmware;
   level_pair fpga;
+  bool full_copy = false;              // the image copy type set is a full copy (else a block copy)
+  int copy_setting_percent = 0;        // the share of the drive a full copy covers, as set
 
   // From the array buffer.
   int array_type_code = 0;
@@ -76,6 +78,8 @@ struct unit_state {
   uint64_t sectors_total = 0;
   int copy_percent = 0;                // 0-100 while a copy runs, else 0
   int paused_percent = 0;              // 0-100 that a paused copy holds, else 0
+  bool copy_completed = false;         // array byte 12 is exactly 1: the copy that just ended completed
+  bool copy_drive_failed = false;      // array byte 10 marks a copy ended by a failed drive
   uint64_t copy_capacity_sectors = 0;  // what a copy percentage setting refers to
   int status_led = 0;                  // the unit's status LED code
   std::array<channel_view, CHANNELS> channels{};

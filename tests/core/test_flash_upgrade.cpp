@@ -310,6 +310,20 @@ TEST_P(Upgrade, CancelInEitherPhaseStopsBeforeValidate) {
   }
 }
 
+// A cancel confirmed while the file was read is heard before anything
+// reaches the unit: no erase, the firmware as it was.
+TEST_P(Upgrade, CancelWhileReadingTheFileSendsNothing) {
+  make_file(3000, 0);
+  Recorder r;
+  r.cancel_at = [](flash_phase p, int32_t) { return p == flash_phase::reading; };
+  flash_unit_state state;
+  EXPECT_EQ(run(r, &state), 1);
+  EXPECT_FALSE(state.unvalidated);
+  EXPECT_TRUE(r.errors.empty());
+  EXPECT_TRUE(sent().empty());
+  EXPECT_EQ(r.phases, std::vector<flash_phase>{flash_phase::reading});
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, Upgrade, ::testing::Values(TRANSPORT_FILE, TRANSPORT_SERIAL),
                          [](const auto &info) { return info.param == TRANSPORT_FILE ? "file" : "serial"; });
 

@@ -3,6 +3,8 @@ against kx7sim: exit statuses, messages and their streams, what reached the
 unit and what the application log says of it."""
 
 import os
+import subprocess
+import time
 import unittest
 
 from kx7env import NOBODY, Env, SharedEnvTestCase
@@ -191,6 +193,31 @@ class ExitStatuses(SharedEnvTestCase):
         self.assertIn("Mirror Copy Completed Succesfully.", out)
         self.assertNotIn("\x1b", out)
         self.assertIn(": KX7 Console: Started Mirror Copy from Ch 1 to Ch 2\n", self.env.app_log())
+
+    def test_verbose_copy_into_a_pipe_writes_a_line_per_change(self):
+        # A copy that stands still for a few polls: one line says where it
+        # stands, not one screen a second.
+        self.env.ctl("copy", "rate", 0)
+        self.env.ctl("copy", "start")
+        self.env.ctl("copy", "set", 488386584, 976773168)
+        console = subprocess.Popen([os.environ["KX7_CONSOLE"], "-v", "--copy"], env=self.env.env, cwd=self.env.home,
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            time.sleep(3.5)
+            self.env.ctl("copy", "complete")
+            out, err = console.communicate("\n", timeout=60)
+        finally:
+            if console.poll() is None:
+                console.kill()
+                console.wait()
+        self.assertEqual(console.returncode, 0, err)
+        lines = out.splitlines()
+        self.assertEqual([line for line in lines if "Performing Mirror Imaging" in line],
+                         ["    Performing Mirror Imaging from Ch 1 to Ch 2"], out)
+        self.assertEqual([line for line in lines if "GB Completed" in line],
+                         ["    250.1GB Completed (50%) out of 500.1GB (100% of total capacity). "
+                          "- Time Reamaining... Calculating"], out)
+        self.assertIn("Mirror Copy Completed Succesfully.", out)
 
 
 if __name__ == "__main__":

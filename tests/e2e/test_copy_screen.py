@@ -264,7 +264,8 @@ class CopyScreenTest(unittest.TestCase):
                     self.assertFalse(any(t in rest for t in END_TEXTS), rest)
                 self.assertEqual(rebuild_subs(self.env), sent)
                 self.assertEqual(log_entries(self.env), [START] + ([end_log] if end_log else []))
-                if not end_log:
+                # Only a completed copy is recorded as the last image.
+                if end_log != DONE:
                     self.assertEqual(read_config(self.env), UNTOUCHED_CONFIG)
                 else:
                     self.assertNotEqual(read_config(self.env), UNTOUCHED_CONFIG)
@@ -290,10 +291,11 @@ class CopyScreenTest(unittest.TestCase):
                 self.assertEqual(log_entries(self.env), [START, end])
 
     def test_stop_chosen_but_unit_ends_otherwise(self):
-        # The unit refuses the stop; the copy then ends by itself.
+        # The unit refuses the stop; the copy then ends by itself, and is
+        # reported as it ended.
         # (end request, report)
         cases = [
-            (("copy", "complete"), STOPPED),  # data identical, still "stopped"
+            (("copy", "complete"), COMPLETED),
             (("copy", "end", 4), None),
         ]
         for request, report in cases:
@@ -311,7 +313,7 @@ class CopyScreenTest(unittest.TestCase):
                 if report:
                     self.finish_after_enter(con, report)
                     self.assert_config_time(before)
-                    self.assertEqual(log_entries(self.env), [START, STOPPED_LOG])
+                    self.assertEqual(log_entries(self.env), [START, DONE])
                 else:
                     status, rest = con.finish()
                     self.assertEqual(status, 0)

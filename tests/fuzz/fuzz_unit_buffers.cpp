@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "unit/copy-state.h"
+#include "unit/unit-state.h"
 #include "unit/custom-strings.h"
 #include "unit/measures.h"
 #include "link/kx7.h"
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   char level[7];
   check_text(get_str_kx7_bios_rev(info.config_buff[78], info.config_buff[79], level));
 
-  (void)classify_copy_end(&info, (extra[2] & 1) != 0);
+  (void)classify_copy_end(decode_unit_state(&info), (extra[2] & 1) != 0);
   const uint64_t done = get_sectors_done(&info);
   const uint64_t total = get_sectors_total(&info);
   const int share = get_copy_percent_done(done, total);

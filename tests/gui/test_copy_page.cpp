@@ -217,12 +217,13 @@ const Answer STOP = press(QMessageBox::Abort), PAUSE = press(QMessageBox::Ignore
 INSTANTIATE_TEST_SUITE_P(
     Cases, StopQuestion,
     ::testing::Values(
-        StopCase{"FullStop", 0, STOP, {255}, "REBUILD TERMINATED BY USER", true, true},
+        // A stopped copy is not the last image: nothing is recorded.
+        StopCase{"FullStop", 0, STOP, {255}, "REBUILD TERMINATED BY USER", true, false},
         // Paused (status 9): the page closes without a message or a record.
         StopCase{"FullPause", 0, PAUSE, {254}, nullptr, true, false},
         StopCase{"FullContinue", 0, press(QMessageBox::Cancel), {}, nullptr, false, false},
         StopCase{"FullEscapeContinues", 0, escape(), {}, nullptr, false, false},
-        StopCase{"BlockYes", 1, press(QMessageBox::Yes), {255}, "REBUILD TERMINATED BY USER", true, true},
+        StopCase{"BlockYes", 1, press(QMessageBox::Yes), {255}, "REBUILD TERMINATED BY USER", true, false},
         StopCase{"BlockEscape", 1, escape(), {}, nullptr, false, false}),
     [](const ::testing::TestParamInfo<StopCase> &info) { return std::string(info.param.name); });
 

@@ -218,6 +218,32 @@ INSTANTIATE_TEST_SUITE_P(
                       CancelCase{"ProgrammingNoGoesOn", gui::FW_PROGRAMMING, true, QMessageBox::No}),
     [](const ::testing::TestParamInfo<CancelCase> &info) { return std::string(info.param.name); });
 
+// Stop while the file is still being read: Yes ends the upgrade before
+// anything reaches the unit, which keeps its firmware.
+TEST_F(Firmware, StopWhileTheFileIsReadKeepsTheFirmware) {
+  make_hex(3000, 0);
+  KX7Main &w = start_window();
+  w.show();
+  choose_hex_file();
+  dialogs.answers = {press(QMessageBox::Ok), press(QMessageBox::Yes)};
+  bool pressed = false;
+  During stop_when_reading([&] {
+    if (pressed || !firmware_page()->txtLblFirmUpMsg->text().startsWith("Processing File: ")) return;
+    pressed = true;
+    click("StopButton");
+  }, 0);
+  const size_t mark = received_count();
+  w.toolsUpgrade_FirmwareAction->trigger();
+  ASSERT_TRUE(pressed);
+  EXPECT_TRUE(changes_since(mark).empty()) << "no erase, no block";
+  ASSERT_EQ(dialogs.shown.size(), 3u);
+  EXPECT_EQ(dialogs.shown[1].text, "Are you sure you want to cancel the firmware upgrade?");
+  EXPECT_EQ(dialogs.shown[2].text, "Flash Upgrade Cancelled by user.");
+  EXPECT_EQ(flash_status("valid"), "1");
+  EXPECT_EQ(home.app_log().find("no valid firmware"), std::string::npos);
+  EXPECT_EQ(w.firmwareUpgradeState(), 0);
+}
+
 // Each step the unit refuses: its box, then how the upgrade ended.
 struct FaultCase {
   const char *name;
@@ -366,7 +392,7 @@ TEST_F(Firmware, TheEraseWaitKeepsTheWindowAnsweringAndKeepsAStop) {
   EXPECT_EQ(dialogs.shown[2].text, "Flash Upgrade Cancelled by user." + NO_VALID_FIRMWARE);
   int blocks = 0;
   for (const ReceivedBuffer &b : changes_since(mark)) blocks += b.cmd == CMD_FLASH_SUPPORT ? 1 : 0;
-  EXPECT_EQ(blocks, 1) << "the cancel ends the upgrade after the first block";
+  EXPECT_EQ(blocks, 0) << "the cancel is heard before the first block";
 }
 
 // A copy pending in the unit (state 7) is watched by the pending timer;

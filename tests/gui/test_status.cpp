@@ -162,6 +162,7 @@ struct ChannelCase {
   const char *setup;  // drive request for channel 2
   bool present;
   const char *cell;   // the drive cell of a channel without a working drive
+  bool opens;         // its header box opens the properties (a failed drive's name the drive to pull)
 };
 
 class ChannelTable : public GuiTest, public ::testing::WithParamInterface<ChannelCase> {};
@@ -170,7 +171,7 @@ TEST_P(ChannelTable, HeaderBoxFollowsTheDrive) {
   sim.ctl(std::string("drive 2 ") + GetParam().setup);
   start();
   QListWidget *box = widget<QListWidget>("listBoxCh2Header");
-  EXPECT_EQ(box->isEnabled(), GetParam().present);
+  EXPECT_EQ(box->isEnabled(), GetParam().opens);
   if (GetParam().present) {
     EXPECT_TRUE(text("textLabelChl2Drive").startsWith("Zentra ZS500-7K2"));
   } else {
@@ -179,14 +180,16 @@ TEST_P(ChannelTable, HeaderBoxFollowsTheDrive) {
     // Red, in the shade that reads (see the contrast test).
     EXPECT_EQ(widget<QLabel>("textLabelChl2Drive")->palette().color(QPalette::WindowText).hue(), 0);
     EXPECT_EQ(text("textLabelMirrorStatus"), "DATA IS IDENTICAL");
+    // ... but never in green beside it.
+    EXPECT_EQ(widget<QLabel>("textLabelMirrorStatus")->palette().color(QPalette::WindowText).hue(), 0);
   }
   EXPECT_TRUE(widget<QListWidget>("listBoxCh1Header")->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, ChannelTable,
-                         ::testing::Values(ChannelCase{"ok", true, nullptr},
-                                           ChannelCase{"absent", false, "No drive"},
-                                           ChannelCase{"failed", false, "Failed"}),
+                         ::testing::Values(ChannelCase{"ok", true, nullptr, true},
+                                           ChannelCase{"absent", false, "No drive", false},
+                                           ChannelCase{"failed", false, "Failed", true}),
                          [](const ::testing::TestParamInfo<ChannelCase> &info) {
                            return std::string(info.param.setup);
                          });

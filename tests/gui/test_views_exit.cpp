@@ -125,7 +125,8 @@ TEST_F(Views, ProgressNeverDividesByZero) {
   sim.ctl("copy set 900 100");  // more done than in total
   w.updateImageBackup();
   EXPECT_EQ(widget<QProgressBar>("progressBarRebuild")->value(), 100);
-  EXPECT_EQ(widget<gui::CopyPage>("WStackPage_4")->getTimeRemaining(0, 1000), "  - Calculating Time Remaining");
+  EXPECT_EQ(widget<gui::CopyPage>("WStackPage_4")->getTimeRemaining(get_copy_time_left(0, 1000, 0)),
+            "  - Calculating Time Remaining");
 }
 
 TEST_F(Views, ExitWithoutCopyEndsTheEventLoop) {

@@ -119,7 +119,7 @@ TEST_P(ClassifyCopyEnd, DecidesHowTheScreenEnds) {
   info.array_buff[arr::CH2_BLOCK + chb::PRESENT] = c.ch2[0];
   info.array_buff[arr::CH2_BLOCK + chb::FAILED] = c.ch2[1];
   info.array_buff[arr::DATA_IDENTICAL] = c.identical;
-  EXPECT_EQ(classify_copy_end(&info, c.stopped), c.expected);
+  EXPECT_EQ(classify_copy_end(decode_unit_state(&info), c.stopped), c.expected);
 }
 
 constexpr unsigned char MARK = arr::DRIVE_FAILED_MARK;

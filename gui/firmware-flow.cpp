@@ -1,8 +1,5 @@
-// The frame's half of the firmware upgrade: the flow from Tools > Upgrade
-// Firmware to its last message, with the upgrade itself run by the core
-// (one implementation for both front ends) through the callbacks below.
-// The firmware state is set for the whole flow, so no exit, no timer's
-// exchange and no lost Stop can come between its steps.
+#include "firmware-flow.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,11 +10,10 @@
 
 #include "app/app-log.h"
 #include "base/clock.h"
-#include "busy-scope.h"
 #include "event-wait.h"
 #include "firmware-page.h"
 #include "firmware/upgrade-session.h"
-#include "kx7main.h"
+#include "unit/copy-flow.h"
 
 namespace kx7::gui {
 
@@ -39,35 +35,46 @@ bool critical_failure(const QString &text) {
 
 }  // namespace
 
-void KX7Main::toolsUpgrade_FirmwareAction_activated() {
-  if (firmware_state_ != FW_NONE) return;
-  firmware_state_ = FW_STARTED;
-  setView(page::firmware);
-  firmware_page_->resetFirmwareUpgradeScreen();
-  runFirmwareUpgradeFlow();
-  firmware_state_ = FW_NONE;
-  setView(page::main_tabs, TAB_ARRAY);
+FirmwareFlow::FirmwareFlow(PageHost &host, FirmwarePage *page, std::function<void(bool)> leds, unit_reader read,
+                           QObject *parent)
+    : QObject(parent), host_(host), page_(page), leds_(std::move(leds)), read_(std::move(read)) {
+  if (!read_) {
+    read_ = [this](unit_state *s) {
+      record_copy_unit unit(host_.record());
+      return unit.read(true, s);
+    };
+  }
 }
 
-void KX7Main::runFirmwareUpgradeFlow() {
-  if (read_buffers(&record_, BUFF_ARRAY) != 0 || read_buffers(&record_, BUFF_CONFIG) != 0) {
-    warn(product_name_, QStringLiteral("Unable to access KX7 unit."));
+void FirmwareFlow::run() {
+  if (state_ != FW_NONE) return;
+  state_ = FW_STARTED;
+  host_.setView(page::firmware);
+  page_->resetFirmwareUpgradeScreen();
+  runFlow();
+  state_ = FW_NONE;
+  host_.setView(page::main_tabs, TAB_ARRAY);
+}
+
+void FirmwareFlow::runFlow() {
+  unit_state s;
+  if (read_(&s) != 0) {
+    host_.warn(host_.productName(), QStringLiteral("Unable to access KX7 unit."));
     return;
   }
-  const unit_state s = decode_unit_state(&record_);
   if (s.copy_running) {
-    warn(CAPTION, QStringLiteral("You must stop background copy operation before performing Firmware Upgrade."));
+    host_.warn(CAPTION, QStringLiteral("You must stop background copy operation before performing Firmware Upgrade."));
     return;
   }
   QString path;
-  if (getFWHexFileFromFTP(&path) != 0 && !upgradeCancelled()) path = chooseHexFile(s);
+  if (getFWHexFileFromFTP(&path) != 0 && !cancelled()) path = chooseHexFile(s);
   // A cancel confirmed while the download ran: nothing was sent.
-  if (upgradeCancelled()) {
+  if (cancelled()) {
     reportUpgrade(1, false);
     return;
   }
   if (path.isEmpty()) return;
-  const Button answer = ask({QMessageBox::Question, CAPTION,
+  const Button answer = host_.ask({QMessageBox::Question, CAPTION,
                              QStringLiteral("Are you sure you want to upgrade the firmware from ") + path +
                                  QStringLiteral("?"),
                              QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel});
@@ -76,60 +83,59 @@ void KX7Main::runFirmwareUpgradeFlow() {
 
 // The file dialog offers the product's HEX files and, for a product
 // without a pattern, or a file named otherwise, all files.
-QString KX7Main::chooseHexFile(const unit_state &s) {
+QString FirmwareFlow::chooseHexFile(const unit_state &s) {
   const char *pattern = firmware_file_pattern(s.array_type_code, s.variant);
   QString filter = QStringLiteral("All files (*)");
   if (pattern != nullptr) filter = QStringLiteral(" (%1);;").arg(QLatin1String(pattern)) + filter;
-  const BusyScope busy(busy_);
-  return dialogs_->open_file(this, QStringLiteral("Open"), QDir::homePath(), filter);
+  return host_.openFile(QStringLiteral("Open"), QDir::homePath(), filter);
 }
 
 // One upgrade per unit: the session holds the unit's lock and keeps the
 // monitor stopped until the end has been shown and logged.
-void KX7Main::runConfirmedUpgrade(const QString &path) {
-  upgrade_session session(&record_);
+void FirmwareFlow::runConfirmedUpgrade(const QString &path) {
+  upgrade_session session(host_.record());
   if (!session.active()) {
-    warn(CAPTION, QString::fromStdString(session.refusal()));
+    host_.warn(CAPTION, QString::fromStdString(session.refusal()));
     return;
   }
-  led_timer_.stop();
+  leds_(false);
   const int result = upgradeFirmware(path, session.unit_state());
   reportUpgrade(result, session.unit_state()->unvalidated != 0);
   std::string why;
-  if (session.finish(&why) != 0) warn(CAPTION, QString::fromStdString(why));
-  led_timer_.start(ledPeriod());
+  if (session.finish(&why) != 0) host_.warn(CAPTION, QString::fromStdString(why));
+  leds_(true);
 }
 
-int KX7Main::upgradeFirmware(const QString &path, flash_unit_state *state) {
+int FirmwareFlow::upgradeFirmware(const QString &path, flash_unit_state *state) {
   const QByteArray file = QFile::encodeName(path);
-  return upgrade_firmware(&record_, file.constData(), firmwareCallbacks(path), state);
+  return upgrade_firmware(host_.record(), file.constData(), callbacks(path), state);
 }
 
-flash_callbacks KX7Main::firmwareCallbacks(const QString &path) {
+flash_callbacks FirmwareFlow::callbacks(const QString &path) {
   flash_callbacks cb;
   cb.phase_started = [this, path](flash_phase phase) {
     switch (phase) {
       case flash_phase::reading:
-        firmware_page_->showMessage(QStringLiteral("Processing File: ") + path);
+        page_->showMessage(QStringLiteral("Processing File: ") + path);
         break;
       case flash_phase::erasing:
-        setFirmwarePhase(FW_ERASING);
-        firmware_page_->showMessage(QStringLiteral("Erasing Flash Memory. Please Wait..."));
+        setPhase(FW_ERASING);
+        page_->showMessage(QStringLiteral("Erasing Flash Memory. Please Wait..."));
         break;
       case flash_phase::programming:
-        setFirmwarePhase(FW_PROGRAMMING);
-        firmware_page_->showMessage(QStringLiteral("Programming..."));
+        setPhase(FW_PROGRAMMING);
+        page_->showMessage(QStringLiteral("Programming..."));
         break;
       case flash_phase::verifying:
-        setFirmwarePhase(FW_VERIFYING);
-        firmware_page_->showMessage(QStringLiteral("Verifying..."));
+        setPhase(FW_VERIFYING);
+        page_->showMessage(QStringLiteral("Verifying..."));
         break;
     }
     QCoreApplication::processEvents();
   };
   cb.progress = [this](const flash_progress &p) {
-    firmware_page_->updateFirmwareUpdateScreen(p.total, p.done);
-    firmware_page_->showTimes(p.elapsed_ms, p.remaining_ms);
+    page_->updateFirmwareUpdateScreen(p.total, p.done);
+    page_->showTimes(p.elapsed_ms, p.remaining_ms);
   };
   // The window answers between blocks, at a pace a user cannot tell from
   // every block; a Stop is seen at the next of those turns.
@@ -138,7 +144,7 @@ flash_callbacks KX7Main::firmwareCallbacks(const QString &path) {
       QCoreApplication::processEvents();
       turn->start();
     }
-    return firmwareCancelRequested();
+    return cancelRequested();
   };
   cb.error = [this](const char *message) { showFlashError(message); };
   // The window keeps answering while the unit erases; an application that
@@ -154,34 +160,33 @@ flash_callbacks KX7Main::firmwareCallbacks(const QString &path) {
 
 // A box about the upgrade that is open holds the next block until it is
 // answered.
-bool KX7Main::firmwareCancelRequested() {
-  if (firmware_state_ == FW_DIALOG_OPEN &&
-      wait_in_event_loop(-1, DIALOG_WAIT_STEP_MS, [this] { return firmware_state_ != FW_DIALOG_OPEN; }) ==
-          wait_end::quitting)
+bool FirmwareFlow::cancelRequested() {
+  if (state_ == FW_DIALOG_OPEN &&
+      wait_in_event_loop(-1, DIALOG_WAIT_STEP_MS, [this] { return state_ != FW_DIALOG_OPEN; }) == wait_end::quitting)
     return true;
-  return upgradeCancelled();
+  return cancelled();
 }
 
-void KX7Main::showFlashError(const char *message) {
+void FirmwareFlow::showFlashError(const char *message) {
   const QString text = QString::fromLocal8Bit(message);
   if (text == QLatin1String("Unable to access unit.")) {
-    warn(product_name_, text);
+    host_.warn(host_.productName(), text);
     return;
   }
   const QMessageBox::Icon icon = critical_failure(text) ? QMessageBox::Critical : QMessageBox::Warning;
-  ask({icon, CAPTION, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
+  host_.ask({icon, CAPTION, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
 }
 
 // Each end is shown and logged; after an erase the unit accepted, a failed
 // or cancelled upgrade leaves no valid firmware, which is said plainly.
-void KX7Main::reportUpgrade(int result, bool unvalidated) {
+void FirmwareFlow::reportUpgrade(int result, bool unvalidated) {
   if (result == 0) {
     const char *done = "Firmware Update Completed Successfully.";
-    firmware_page_->showMessage(QString::fromLatin1(done));
+    page_->showMessage(QString::fromLatin1(done));
     write_kx7_app_log(FIRMWARE_LOG_SOURCE, done);
-    firmware_page_->progressBarFirmUpgr->setValue(firmware_page_->progressBarFirmUpgr->maximum());
-    warn(CAPTION, QStringLiteral("Flash Upgrade Was Successful. You must power down your system and start up again "
-                                 "for the change to take effect."));
+    page_->progressBarFirmUpgr->setValue(page_->progressBarFirmUpgr->maximum());
+    host_.warn(CAPTION, QStringLiteral("Flash Upgrade Was Successful. You must power down your system and start up "
+                                       "again for the change to take effect."));
     return;
   }
   const char *outcome = result == 1 ? FLASH_CANCELLED : FLASH_NOT_SUCCESSFUL;
@@ -191,24 +196,24 @@ void KX7Main::reportUpgrade(int result, bool unvalidated) {
     write_kx7_app_log(FIRMWARE_LOG_SOURCE, FLASH_NO_VALID_FIRMWARE);
     text += QStringLiteral("\n\n") + QString::fromLatin1(FLASH_NO_VALID_FIRMWARE);
   }
-  firmware_page_->showMessage(text);
-  warn(CAPTION, text);
+  page_->showMessage(text);
+  host_.warn(CAPTION, text);
 }
 
-void KX7Main::cancelFirmwareUpgrade() {
-  if (firmware_state_ == FW_NONE || firmware_state_ == FW_DIALOG_OPEN || firmware_state_ == FW_CANCELLED) return;
-  const int saved = firmware_state_;
-  firmware_state_ = FW_DIALOG_OPEN;
-  const Button answer = ask({QMessageBox::Question, CAPTION,
-                             QStringLiteral("Are you sure you want to cancel the firmware upgrade?"),
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No});
-  firmware_state_ = answer == QMessageBox::Yes ? FW_CANCELLED : saved;
+void FirmwareFlow::cancel() {
+  if (state_ == FW_NONE || state_ == FW_DIALOG_OPEN || state_ == FW_CANCELLED) return;
+  const int saved = state_;
+  state_ = FW_DIALOG_OPEN;
+  const Button answer = host_.ask({QMessageBox::Question, CAPTION,
+                                   QStringLiteral("Are you sure you want to cancel the firmware upgrade?"),
+                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No});
+  state_ = answer == QMessageBox::Yes ? FW_CANCELLED : saved;
 }
 
-void KX7Main::setFirmwarePhase(int state) {
-  if (firmware_state_ != FW_CANCELLED) firmware_state_ = state;
+void FirmwareFlow::setPhase(int state) {
+  if (state_ != FW_CANCELLED) state_ = state;
 }
 
-bool KX7Main::upgradeCancelled() const { return firmware_state_ == FW_CANCELLED; }
+bool FirmwareFlow::cancelled() const { return state_ == FW_CANCELLED; }
 
 }  // namespace kx7::gui

@@ -7,8 +7,8 @@
 #include <QFile>
 
 #include "event-wait.h"
+#include "firmware-flow.h"
 #include "firmware-page.h"
-#include "kx7main.h"
 
 namespace kx7::gui {
 
@@ -16,26 +16,26 @@ namespace {
 constexpr int DOWNLOAD_POLL_MS = 50;
 }
 
-int KX7Main::getFWHexFileFromFTP(QString *path) {
+int FirmwareFlow::getFWHexFileFromFTP(QString *path) {
   ftp_hex_file_t rec;
   const ftp_waiter wait = [this](ftp_download *d) { return waitForDownload(d); };
-  if (fetch_firmware_info(&record_, &rec, wait) != 0 || upgradeCancelled()) return -1;
+  if (fetch_firmware_info(host_.record(), &rec, wait) != 0 || cancelled()) return -1;
   const Button answer =
-      ask({QMessageBox::Question, QStringLiteral("Download New Firmware"),
+      host_.ask({QMessageBox::Question, QStringLiteral("Download New Firmware"),
            QStringLiteral("The system has determined that software version ") +
                QString::fromLatin1(rec.upgrade_version) +
                QStringLiteral(" is available for download on the Orvane web site. Would you like to automatically "
                               "download that file now?"),
            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No});
   if (answer != QMessageBox::Yes) return -1;
-  firmware_page_->showMessage(QStringLiteral("Loading Upgrade File ") + QFile::decodeName(rec.hex_file_name) +
+  page_->showMessage(QStringLiteral("Loading Upgrade File ") + QFile::decodeName(rec.hex_file_name) +
                               QStringLiteral(" from Orvane web site..."));
   // The bar follows the file as it arrives, against the size announced.
   const ftp_waiter wait_showing = [this, &rec](ftp_download *d) {
     return waitForDownload(d, [this, &rec, d] {
       struct stat st {};
       if (rec.hex_file_size > 0 && stat(d->temp_path.c_str(), &st) == 0)
-        firmware_page_->updateFirmwareUpdateScreen(rec.hex_file_size, st.st_size);
+        page_->updateFirmwareUpdateScreen(rec.hex_file_size, st.st_size);
     });
   };
   ftp_download hex;
@@ -45,12 +45,12 @@ int KX7Main::getFWHexFileFromFTP(QString *path) {
   return 0;
 }
 
-int KX7Main::waitForDownload(ftp_download *download, const std::function<void()> &tick) {
+int FirmwareFlow::waitForDownload(ftp_download *download, const std::function<void()> &tick) {
   int status = 0;
   const child_wait end = wait_child_in_event_loop(download->pid, FTP_WAIT_LIMIT_MS, DOWNLOAD_POLL_MS,
                                                   [this, &tick] {
                                                     if (tick) tick();
-                                                    return upgradeCancelled();
+                                                    return cancelled();
                                                   },
                                                   &status);
   return ftp_download_ended(download, end, status);

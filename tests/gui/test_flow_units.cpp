@@ -1,0 +1,327 @@
+// Pages and flows of the window from hand-made unit states, without a unit:
+// the status page and the copy page show what a literal decoded state says,
+// the copy flow words what the core's flow decides against a scripted unit,
+// and the Stop question's buttons as a real box shows them.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QProxyStyle>
+#include <QTimer>
+#include <memory>
+
+#include "copy-flow.h"
+#include "copy-page.h"
+#include "copy_script.h"
+#include "fake_dialogs.h"
+#include "firmware-flow.h"
+#include "firmware-page.h"
+#include "home.h"
+#include "logs-menu.h"
+#include "status-page.h"
+#include "text.h"
+
+namespace kx7::test {
+namespace {
+
+using gui::Button;
+
+// The window as far as a page or a flow sees it.
+class TestHost final : public gui::PageHost {
+ public:
+  explicit TestHost(FakeDialogs &dialogs) : dialogs_(dialogs) { record_.transport = -1; }
+  _kx7info *record() override { return &record_; }
+  int readForView(int) override { return -1; }
+  Button ask(const gui::Box &box) override {
+    const gui::BusyScope busy = this->busy();
+    return dialogs_.show(nullptr, box);
+  }
+  QString openFile(const QString &caption, const QString &dir, const QString &filter) override {
+    return dialogs_.open_file(nullptr, caption, dir, filter);
+  }
+  const QString &productName() const override { return name_; }
+  bool debugMode() const override { return false; }
+  void setView(gui::page shown, int) override { last_ = static_cast<int>(shown); }
+  int lastStack() const override { return last_; }
+  bool timerSlotMustWait() const override { return busy_ > 0; }
+
+ protected:
+  int &busyCount() override { return busy_; }
+
+ private:
+  FakeDialogs &dialogs_;
+  _kx7info record_{};
+  QString name_ = QStringLiteral("KX7-R1 SATA   ");
+  int last_ = static_cast<int>(gui::page::main_tabs);
+  int busy_ = 0;
+};
+
+int hue(const QLabel *label) { return label->palette().color(QPalette::WindowText).hue(); }
+
+// The page's tabs have no parent until a window takes them.
+struct StatusPageAlone {
+  gui::StatusPage page{nullptr};
+  std::unique_ptr<QWidget> tabs[3] = {std::unique_ptr<QWidget>(page.arrayTab()),
+                                      std::unique_ptr<QWidget>(page.generalTab()),
+                                      std::unique_ptr<QWidget>(page.channelPage())};
+};
+
+// The mirror's colour follows the verdict on the whole unit: identical bytes
+// beside a failed or missing drive are not a healthy mirror. The unit's own
+// words stay.
+TEST(StatusPageFromState, MirrorColourFollowsTheVerdict) {
+  struct Case {
+    const char *name;
+    bool mirror_mode, identical;
+    channel_state ch2;
+    const char *text;
+    int hue;  // green 120, yellow 60, red 0
+  };
+  const Case cases[] = {
+      {"intact", true, true, channel_state::ok, "DATA IS IDENTICAL", 120},
+      {"not identical", true, false, channel_state::ok, "DATA NOT IDENTICAL", 60},
+      {"not mirrored", false, false, channel_state::ok, "NOT IN MIRROR MODE", 0},
+      {"identical beside a failed drive", true, true, channel_state::failed, "DATA IS IDENTICAL", 0},
+      {"identical beside no drive", true, true, channel_state::absent, "DATA IS IDENTICAL", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    StatusPageAlone alone;
+    unit_state s = idle();
+    s.mirror_mode = c.mirror_mode;
+    s.data_identical = c.identical;
+    s.mirror_index = !c.mirror_mode ? 0 : c.identical ? 2 : 1;
+    s.mirror_status = c.text;
+    s.channels[1].state = c.ch2;
+    alone.page.showArray(s);
+    EXPECT_EQ(alone.page.textLabelMirrorStatus->text(), c.text);
+    EXPECT_EQ(hue(alone.page.textLabelMirrorStatus), c.hue);
+  }
+}
+
+// A failed drive is the one to pull: its header still opens the properties
+// that carry its serial number. A missing drive has none to show.
+TEST(StatusPageFromState, AFailedChannelStillOpensItsProperties) {
+  StatusPageAlone alone;
+  unit_state s = idle();
+  s.channels[1].state = channel_state::failed;
+  s.channels[1].mode = "W/O";
+  s.channels[1].model = "Zentra ZS500";
+  s.channels[1].serial = "SN-PULL-ME";
+  alone.page.showArray(s);
+  EXPECT_TRUE(alone.page.listBoxCh2Header->isEnabled());
+  EXPECT_EQ(alone.page.textLabelChl2Drive->text(), "Failed");
+  EXPECT_EQ(hue(alone.page.textLabelChl2Drive), 0);
+  alone.page.showChannel(s, 2);
+  EXPECT_EQ(alone.page.textLabelSerNum->text(), "SN-PULL-ME");
+  s.channels[1].state = channel_state::absent;
+  alone.page.showArray(s);
+  EXPECT_FALSE(alone.page.listBoxCh2Header->isEnabled());
+  EXPECT_EQ(alone.page.textLabelChl2Drive->text(), "No drive");
+}
+
+TEST(CopyPageFromState, ShowsOnePollOfTheCopy) {
+  gui::CopyPage page;
+  unit_state s = running(250000000, 976773168);
+  s.source_channel = 2;
+  s.target_channel = 1;
+  page.startFollowing();
+  page.showProgress(s, get_copy_time_left(60, 3720, 60), 80);
+  EXPECT_EQ(page.textLabelRebuildHeader->text(), "Performing Mirror Imaging from Ch 2 to Ch 1");
+  EXPECT_EQ(page.progressBarRebuild->value(), 25);
+  EXPECT_EQ(page.textLabelTotalCompleted->text(), "128.0 GB Completed out of 500.1 GB (80% of total capacity)");
+  EXPECT_EQ(page.textLabelRebuildTimeRemaining->text(), "  - Time Reamaining... 1 Hour 1 Minute");
+  EXPECT_EQ(page.textLabelRebuildTimeElapsed->text(), "  - Time Elapsed... 0:00");
+}
+
+class CopyFlowFromStates : public ::testing::Test {
+ protected:
+  CopyFlowFromStates() {
+    gui::CopyFlow::Window window;
+    window.copy_type_shown = [this] { return copy_type; };
+    window.percent_shown = [] { return 100; };
+    window.record_last_image = [this] { ++recorded; };
+    flow = std::make_unique<gui::CopyFlow>(host, &page, std::move(window), &unit);
+  }
+  ~CopyFlowFromStates() override { EXPECT_TRUE(dialogs.answers.empty()) << "scripted answers left unused"; }
+
+  // Sync on a healthy unit; the copy runs and is followed.
+  void sync_and_follow() {
+    unit.reads = {idle(), running(0, 100)};
+    unit.results = {0};
+    flow->sync();
+    ASSERT_TRUE(flow->copyInProgress());
+    unit.sent.clear();
+  }
+
+  TempHome home;
+  FakeDialogs dialogs;
+  TestHost host{dialogs};
+  gui::CopyPage page;
+  ScriptedUnit unit;
+  int copy_type = 0;
+  int recorded = 0;
+  std::unique_ptr<gui::CopyFlow> flow;
+};
+
+TEST_F(CopyFlowFromStates, SyncRefusedBesideAFailedDriveNamesIt) {
+  unit_state s = idle();
+  s.channels[1].state = channel_state::failed;
+  unit.reads = {s};
+  unit.results = {-1};
+  flow->sync();
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text,
+            "Error copying active to non-active.\n\nChannel 2 Failed: a copy needs a working drive on both channels.");
+  EXPECT_FALSE(flow->copyInProgress());
+  EXPECT_EQ(host.lastStack(), static_cast<int>(gui::page::main_tabs));
+}
+
+// The end is judged by how the copy ended: a stop the unit refused leaves
+// a copy that then completes a completed copy, recorded as the last image.
+TEST_F(CopyFlowFromStates, AStopTheUnitRefusedIsNoStop) {
+  sync_and_follow();
+  dialogs.answers = {press(QMessageBox::Abort)};
+  unit.results = {-1};
+  flow->stop();
+  EXPECT_EQ(unit.sent, std::vector<int>{RBLD_STOP});
+  unit.reads = {ended(astat::REBUILD_COMPLETED, true)};
+  flow->updateImageBackup();
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[1].caption, "Mirror Copy Completed");
+  EXPECT_EQ(recorded, 1);
+  EXPECT_EQ(host.lastStack(), static_cast<int>(gui::page::main_tabs));
+}
+
+// Only a completed copy is the last image: a stopped one says so and
+// records nothing, whatever the data bytes say.
+TEST_F(CopyFlowFromStates, AStoppedCopyIsNoLastImage) {
+  for (bool identical : {false, true}) {
+    SCOPED_TRACE(identical);
+    dialogs.shown.clear();
+    sync_and_follow();
+    dialogs.answers = {press(QMessageBox::Abort)};
+    unit.results = {0};
+    flow->stop();
+    unit.reads = {ended(astat::IDLE, identical)};
+    flow->updateImageBackup();
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1].text, "REBUILD TERMINATED BY USER");
+    EXPECT_EQ(recorded, 0);
+  }
+}
+
+TEST_F(CopyFlowFromStates, PollsFollowTheScriptedCopy) {
+  sync_and_follow();
+  EXPECT_EQ(host.lastStack(), static_cast<int>(gui::page::copy));
+  EXPECT_EQ(flow->copyTimer()->interval(), gui::CopyFlow::COPY_FIRST_POLL_MS);
+  unit.reads = {NO_ANSWER, running(50, 100), ended(9, false)};
+  flow->updateImageBackup();
+  EXPECT_TRUE(flow->copyInProgress()) << "no answer is no end";
+  flow->updateImageBackup();
+  EXPECT_EQ(page.progressBarRebuild->value(), 50);
+  EXPECT_EQ(flow->copyTimer()->interval(), gui::CopyFlow::COPY_POLL_MS);
+  flow->updateImageBackup();  // paused: the page closes without a word or a record
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_FALSE(flow->copyInProgress());
+  EXPECT_EQ(recorded, 0);
+}
+
+// The firmware flow's checks before any file is offered: each says why and
+// leaves the firmware page, nothing sent, no LED timer touched.
+TEST(FirmwareFlowFromStates, RefusesBeforeAnyFile) {
+  struct Case {
+    const char *name;
+    std::optional<unit_state> read;
+    const char *caption, *text;
+  };
+  const Case cases[] = {
+      {"unreadable", NO_ANSWER, "KX7-R1 SATA   ", "Unable to access KX7 unit."},
+      {"copy running", running(10, 100), "Firmware Upgrade",
+       "You must stop background copy operation before performing Firmware Upgrade."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDialogs dialogs;
+    TestHost host(dialogs);
+    gui::FirmwarePage page;
+    int led_calls = 0;
+    gui::FirmwareFlow flow(host, &page, [&](bool) { ++led_calls; }, [&c](unit_state *s) {
+      if (!c.read) return KX7_BUSY;
+      *s = *c.read;
+      return 0;
+    });
+    flow.run();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].caption, c.caption);
+    EXPECT_EQ(dialogs.shown[0].text, c.text);
+    EXPECT_TRUE(dialogs.file_dialogs.empty());
+    EXPECT_EQ(led_calls, 0);
+    EXPECT_EQ(flow.state(), gui::FW_NONE);
+    EXPECT_EQ(host.lastStack(), static_cast<int>(gui::page::main_tabs));
+  }
+}
+
+// The one slot every Logs entry comes to: clearing asks first, and only
+// Ok empties the file.
+TEST(LogsMenuAlone, ClearAsksBeforeItEmptiesTheLog) {
+  TempHome home;
+  write_text_file(home.app_log_path(), "an entry\n");
+  FakeDialogs dialogs;
+  TestHost host(dialogs);
+  QWidget window;
+  gui::LogsMenu logs(host, &window);
+  dialogs.answers = {press(QMessageBox::Cancel), press(QMessageBox::Ok)};
+  logs.run(LOG_APPLICATION, gui::log_action::clear);
+  EXPECT_EQ(home.app_log(), "an entry\n");
+  logs.run(LOG_APPLICATION, gui::log_action::clear);
+  EXPECT_EQ(home.app_log().find("an entry"), std::string::npos);
+  EXPECT_EQ(home.app_log().rfind("Log Cleared at ", 0), 0u) << home.app_log();
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[0].caption, "Clear Log");
+}
+
+// Buttons that carry words of their own carry no standard icon: "Continue"
+// is no Cancel.
+TEST(RealBox, WordedButtonsCarryNoStandardIcon) {
+  class IconStyle : public QProxyStyle {
+   public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *data) const override {
+      if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 1;
+      return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+  };
+  QStyle *before = QApplication::style();
+  const QString before_name = before->name();
+  QApplication::setStyle(new IconStyle);
+  bool cancel_icon = true, stop_seen = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    poll.stop();
+    QAbstractButton *cont = box->button(QMessageBox::Cancel);
+    QAbstractButton *stop = box->button(QMessageBox::Abort);
+    stop_seen = stop != nullptr && stop->text() == "Stop";
+    cancel_icon = cont == nullptr || !cont->icon().isNull();
+    box->button(QMessageBox::Cancel)->click();
+  });
+  poll.start(20);
+  gui::QtDialogs real;
+  const Button answer = real.show(nullptr, {QMessageBox::Question, QStringLiteral("Sync Data"), QStringLiteral("?"),
+                                            QMessageBox::Abort | QMessageBox::Cancel, QMessageBox::Cancel,
+                                            QMessageBox::Cancel,
+                                            {{QMessageBox::Abort, QStringLiteral("Stop")},
+                                             {QMessageBox::Cancel, QStringLiteral("Continue")}}});
+  QApplication::setStyle(before_name);
+  EXPECT_EQ(answer, QMessageBox::Cancel);
+  EXPECT_TRUE(stop_seen);
+  EXPECT_FALSE(cancel_icon);
+}
+
+}  // namespace
+}  // namespace kx7::test
