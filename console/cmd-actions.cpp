@@ -10,7 +10,7 @@
 #include "sync-data.h"
 #include "unit-status.h"
 #include "unit/copy-state.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "unit/settings.h"
 
 namespace kx7::console {

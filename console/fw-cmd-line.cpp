@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "firmware/flash-hex.h"
 #include "app/app-log.h"
 #include "fw-upgrade.h"

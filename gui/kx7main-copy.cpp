@@ -15,7 +15,7 @@
 #include "startup-tab.h"
 #include "status-page.h"
 #include "unit/copy-state.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "unit/settings.h"
 
 namespace kx7::gui {

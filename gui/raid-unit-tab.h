@@ -4,7 +4,7 @@
 #pragma once
 
 #include "settings-tab.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 
 class QLabel;
 

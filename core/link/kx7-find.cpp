@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "internal/kx7-internal.h"
 #include "link/mount-table.h"
 #include "app/paths.h"

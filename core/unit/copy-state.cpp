@@ -1,7 +1,7 @@
 #include "unit/copy-state.h"
 
 #include "link/bytes.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "unit/measures.h"
 #include "unit/settings.h"
 #include "unit/unit-state.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "link/bytes.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "unit/measures.h"
 
 namespace kx7 {

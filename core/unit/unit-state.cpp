@@ -5,7 +5,7 @@
 #include "link/bytes.h"
 #include "unit/copy-state.h"
 #include "unit/custom-strings.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "unit/measures.h"
 
 namespace kx7 {

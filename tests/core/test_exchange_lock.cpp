@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "internal/kx7-internal.h"
 #include "link/kx7.h"
 #include "app/paths.h"

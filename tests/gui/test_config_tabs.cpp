@@ -1,5 +1,5 @@
 // The Startup, Buzzer and Raid Unit tabs: modified tracking, Save, restores.
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "gui_fixture.h"
 
 namespace kx7::test {

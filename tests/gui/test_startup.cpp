@@ -12,7 +12,7 @@
 #include "app/app-config.h"
 #include "app-font.h"
 #include "app-run.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "gui_fixture.h"
 
 namespace kx7::test {

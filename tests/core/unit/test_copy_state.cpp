@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "unit/copy-state.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 
 namespace kx7 {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "link/bytes.h"
 #include "unit/copy-state.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "record.h"
 
 namespace kx7 {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "link/kx7.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 
 namespace kx7 {
 namespace {

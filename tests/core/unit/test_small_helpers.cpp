@@ -3,7 +3,7 @@
 #include "base/text.h"
 #include "app/data-file.h"
 #include "unit/measures.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "firmware/flash-monitor.h"
 
 #include <fcntl.h>

@@ -8,7 +8,7 @@
 
 #include "link/bytes.h"
 #include "record.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 
 namespace kx7 {
 namespace {
