@@ -1,8 +1,13 @@
 // The time left of a copy that a screen follows from some poll on.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "unit/copy-state.h"
+#include "link/bytes.h"
 #include "link/field-map.h"
+#include "record.h"
 
 namespace kx7 {
 namespace {
@@ -54,6 +59,26 @@ TEST(PartialFullCopy, AsksOnlyForAFullCopyOfPartOfTheDrive) {
     EXPECT_EQ(partial_full_copy_percent(config), c.expected)
         << "type " << int{c.type} << ", stored " << int{c.stored_percent};
   }
+}
+
+TEST(CopyProgress, SectorCountsFromReplyHeader) {
+  auto info = test::blank_record();
+  put_le64(info->reply_header + reply::SECTORS_DONE, 123456789012ull);
+  put_le64(info->reply_header + reply::SECTORS_TOTAL, 0x8000000000000001ull);
+  EXPECT_EQ(get_sectors_done(info.get()), 123456789012ull);
+  EXPECT_EQ(get_sectors_total(info.get()), 0x8000000000000001ull);
+}
+
+TEST(CopyProgress, PercentTruncatedAndClamped) {
+  const uint64_t max = std::numeric_limits<uint64_t>::max();
+  const struct {
+    uint64_t done, total;
+    int expected;
+  } cases[] = {{0, 0, 0},     {50, 0, 0},         {0, 100, 0},          {1, 3, 33},
+               {2, 3, 66},    {199, 200, 99},     {100, 100, 100},      {150, 100, 100},
+               {max, 1, 100}, {max, max, 100},    {488386584, 976773168, 50}};
+  for (const auto &c : cases)
+    EXPECT_EQ(get_copy_percent_done(c.done, c.total), c.expected) << c.done << "/" << c.total;
 }
 
 }  // namespace
