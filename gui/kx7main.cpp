@@ -25,7 +25,6 @@
 #include "form.h"
 #include "images.h"
 #include "status-page.h"
-#include "unit/custom-strings.h"
 #include "unit/settings.h"
 #include "unit/unit-state.h"
 
@@ -105,7 +104,7 @@ void KX7Main::startUnit() {
   startup_ = startupChecks();
   if (startup_ != startup_result::ok) return;
   if (unit_found_) unit_found_();
-  product_name_ = QString::fromLatin1(get_product_type(&record_));
+  product_name_ = QString::fromLatin1(decode_unit_state(&record_).product_field.c_str());
   write_kx7_app_log(product_name_.toLatin1().constData(), "Application Started");
   debug_mode_ = checkDebugMode();
   // Outside debug mode every start copies the whole drive again; a failed

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "unit/copy-state.h"
@@ -79,6 +80,29 @@ TEST(CopyProgress, PercentTruncatedAndClamped) {
                {max, 1, 100}, {max, max, 100},    {488386584, 976773168, 50}};
   for (const auto &c : cases)
     EXPECT_EQ(get_copy_percent_done(c.done, c.total), c.expected) << c.done << "/" << c.total;
+}
+
+// Present: block byte 0 set and byte 1 not the failed code; a channel other
+// than 1 or 2 never is, whatever the buffer holds.
+TEST(ChannelPresent, DriveMarkedAndNotFailed) {
+  const struct {
+    unsigned char present, failed;
+    bool expected;
+  } cases[] = {{0, 0, false}, {1, 0, true}, {0x80, 8, true}, {1, chb::FAILED_CODE, false}, {0, chb::FAILED_CODE, false}};
+  for (int channel : {1, 2}) {
+    for (const auto &c : cases) {
+      auto info = test::blank_record();
+      unsigned char *block = info->array_buff + get_ch_offset_from_channel_num(channel);
+      block[chb::PRESENT] = c.present;
+      block[chb::FAILED] = c.failed;
+      EXPECT_EQ(channel_present(info.get(), channel), c.expected)
+          << "channel " << channel << ": " << int(c.present) << "/" << int(c.failed);
+      EXPECT_FALSE(channel_present(info.get(), 3 - channel));
+    }
+  }
+  auto info = test::blank_record();
+  std::memset(info->array_buff, 0x41, sizeof info->array_buff);
+  for (int other : {0, 3, -1, 1000}) EXPECT_FALSE(channel_present(info.get(), other)) << other;
 }
 
 }  // namespace
