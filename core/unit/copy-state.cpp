@@ -9,16 +9,17 @@
 namespace kx7 {
 
 copy_end classify_copy_end(const _kx7info *info, bool stopped_by_user) {
-  const int status = info->array_buff[arr::ARRAY_STATUS];
-  if (status == astat::REBUILD_IN_PROGRESS) return copy_end::running;
-  if (status != astat::IDLE && status != astat::REBUILD_COMPLETED) return copy_end::other_status;
-  if (info->array_buff[arr::FAILURE_MARK] == arr::DRIVE_FAILED_MARK) {
-    if (!channel_present(info, 1)) return copy_end::ch1_failed;
-    if (!channel_present(info, 2)) return copy_end::ch2_failed;
+  const unit_state s = decode_unit_state(info);
+  if (s.copy_running) return copy_end::running;
+  if (s.array_status_code != astat::IDLE && s.array_status_code != astat::REBUILD_COMPLETED)
+    return copy_end::other_status;
+  if (s.copy_drive_failed) {
+    if (!s.channel(1).present()) return copy_end::ch1_failed;
+    if (!s.channel(2).present()) return copy_end::ch2_failed;
     return copy_end::failed_unnamed;
   }
   if (stopped_by_user) return copy_end::stopped_by_user;
-  if (info->array_buff[arr::DATA_IDENTICAL] == 1) return copy_end::completed;
+  if (s.copy_completed) return copy_end::completed;
   return copy_end::ended_silently;
 }
 
@@ -76,9 +77,7 @@ int partial_full_copy_percent(const unsigned char *config) {
 int read_copy_percent(_kx7info *info, bool *answered) {
   const bool read = read_buffers(info, BUFF_ARRAY) == 0;
   if (answered != nullptr) *answered = read;
-  if (!read) return 0;
-  if (info->array_buff[arr::ARRAY_STATUS] != astat::REBUILD_IN_PROGRESS) return 0;
-  return get_copy_percent_done(get_sectors_done(info), get_sectors_total(info));
+  return read ? decode_unit_state(info).copy_percent : 0;
 }
 
 namespace {
@@ -95,15 +94,13 @@ int rebuild_compare_seen(_kx7info *info, int action) {
 }
 
 double get_tot_gigs_to_copy(const _kx7info *info, int percent) {
-  const float gigs = sectors_to_gigs(get_le64(info->array_buff + arr::CAPACITY));
+  const float gigs = sectors_to_gigs(decode_unit_state(info).copy_capacity_sectors);
   return static_cast<double>(gigs * (static_cast<float>(percent) / 100.0f));
 }
 
 bool channel_present(const _kx7info *info, int channel) {
-  const int offset = get_ch_offset_from_channel_num(channel);
-  if (info == nullptr || offset < 0) return false;
-  const unsigned char *block = info->array_buff + offset;
-  return block[chb::PRESENT] != 0 && block[chb::FAILED] != chb::FAILED_CODE;
+  if (info == nullptr || get_ch_offset_from_channel_num(channel) < 0) return false;
+  return decode_unit_state(info).channel(channel).present();
 }
 
 }  // namespace kx7

@@ -63,6 +63,8 @@ struct unit_state {
   std::string mirror_status;           // the unit's own words for the two bytes
   bool copy_running = false;           // status 1
   bool copy_pending = false;           // status 7: the unit waits to start a copy
+  bool copy_drive_failed = false;      // byte 10: the last copy ended because a drive failed
+  bool copy_completed = false;         // byte 12 is 1: the copy that just ended completed
   int source_channel = 1;              // copy direction: from source_channel to target_channel
   int target_channel = 2;
   uint64_t sectors_done = 0;           // from the reply header, while a copy runs

@@ -123,6 +123,28 @@ TEST_F(UnitState, CopyStates) {
   }
 }
 
+// How the last copy ended, as the unit marks it: byte 10 at 0xAA for a
+// drive that failed, byte 12 exactly 1 for a copy that completed (other
+// non-zero values still count as identical data).
+TEST_F(UnitState, CopyEndMarks) {
+  const struct {
+    unsigned char failure_mark, identical;
+    bool drive_failed, completed, data_identical;
+  } cases[] = {
+      {0, 0, false, false, false}, {arr::DRIVE_FAILED_MARK, 0, true, false, false},
+      {0xAB, 1, false, true, true}, {0, 2, false, false, true}, {0, 255, false, false, true},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(int(k.failure_mark) * 1000 + k.identical);
+    a()[arr::FAILURE_MARK] = k.failure_mark;
+    a()[arr::DATA_IDENTICAL] = k.identical;
+    const unit_state s = decoded();
+    EXPECT_EQ(s.copy_drive_failed, k.drive_failed);
+    EXPECT_EQ(s.copy_completed, k.completed);
+    EXPECT_EQ(s.data_identical, k.data_identical);
+  }
+}
+
 // Byte 5 names the copy source: 1 is channel 2, every other value channel
 // 1, and the channels' modes agree with the direction.
 TEST_F(UnitState, CopyDirectionForEveryActiveChannelValue) {
