@@ -6,12 +6,12 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app-log.h"
+#include "exit-status.h"
 
 namespace kx7::console {
 
 namespace {
 
-constexpr int EXIT_FAILED = 255;
 constexpr const char *AUDIT_SOURCE = "Command Line Settings";
 constexpr const char *UNREAD = "Unable to read the KX7 unit's configuration; nothing was written.\n";
 
