@@ -6,12 +6,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "link/field-map.h"
 #include "firmware/flash-hex.h"
 #include "app/app-log.h"
 #include "exit-status.h"
 #include "fw-upgrade.h"
-#include "kb.h"
 #include "unit/unit-state.h"
 
 namespace kx7::console {

@@ -4,10 +4,8 @@
 #include <cstdio>
 
 #include "unit/copy-state.h"
-#include "unit/custom-strings.h"
 #include "kb.h"
 #include "menu-frame.h"
-#include "sync-data.h"
 #include "terminal.h"
 
 namespace kx7::console {

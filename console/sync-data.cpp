@@ -6,7 +6,6 @@
 #include <ctime>
 
 #include "app/app-config.h"
-#include "unit/custom-strings.h"
 #include "link/field-map.h"
 #include "base/clock.h"
 #include "unit/measures.h"
