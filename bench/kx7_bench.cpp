@@ -31,7 +31,8 @@
 #include <vector>
 
 #include "home.h"
-#include "internal/kx7-internal.h"
+#include "link/exchange-lock.h"
+#include "link/reply-check.h"
 #include "app/app-log.h"
 #include "link/kx7.h"
 #include "link/unit-name.h"

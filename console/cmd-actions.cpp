@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/app-log.h"
-#include "cmd-line.h"
+#include "exit-status.h"
 #include "sync-data.h"
 #include "unit-status.h"
 #include "unit/copy-flow.h"

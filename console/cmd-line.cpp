@@ -11,6 +11,7 @@
 #include "base/version.h"
 #include "check-cmd.h"
 #include "cmd-actions.h"
+#include "exit-status.h"
 #include "fw-upgrade.h"
 #include "kb.h"
 #include "link/unit-name.h"

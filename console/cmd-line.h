@@ -36,15 +36,6 @@ struct _cmd_opts {
   int32_t version;  // --version
 };
 
-// Exit statuses of the command-line mode besides 0 and the actions' own.
-constexpr int EXIT_REFUSED = 1;   // not root, no HOME, no installation
-constexpr int EXIT_USAGE = 2;     // a command line that cannot be carried out: an invalid argument, a missing
-                                  // or unsound value, options that do not go together
-constexpr int EXIT_FAILED = 255;  // -1: unit not found, not answering, refused
-
-// The status for "go on" where a function may also end the program.
-constexpr int GO_ON = -1;
-
 int checkInstallDirectory();
 const char *get_next_argument(int argc, char **argv);
 // Sets the flags; stops at -h or --help. An invalid argument: its name

@@ -6,11 +6,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "unit/field-map.h"
 #include "firmware/flash-hex.h"
 #include "app/app-log.h"
+#include "exit-status.h"
 #include "fw-upgrade.h"
-#include "kb.h"
 #include "unit/unit-state.h"
 
 namespace kx7::console {
@@ -19,7 +18,6 @@ namespace {
 
 constexpr int EXIT_DONE = 0;
 constexpr int EXIT_CANCELLED = EXIT_UPGRADE_CANCELLED;
-constexpr int EXIT_FAILED = 255;
 constexpr int PROGRESS_STEP = 10;  // percent between two progress reports
 constexpr const char *AUDIT_SOURCE = "KX7 console";
 

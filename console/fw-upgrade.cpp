@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "firmware/upgrade-session.h"
 #include "kb.h"
 #include "app/app-log.h"

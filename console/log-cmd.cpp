@@ -8,12 +8,12 @@
 #include <string>
 
 #include "app/data-file.h"
+#include "exit-status.h"
 
 namespace kx7::console {
 
 namespace {
 
-constexpr int EXIT_FAILED = 255;
 constexpr size_t DUMP_MAX_BYTES = 1 << 20;  // eight blocks are about 20 KB
 
 struct script_name {

@@ -6,7 +6,6 @@
 #include "mail/email-opts.h"
 #include "mail/email-send.h"
 #include "kb.h"
-#include "app/app-log.h"
 #include "mail/log-mail.h"
 #include "terminal.h"
 
@@ -42,18 +41,16 @@ constexpr const char *CONSOLE_SOURCE = "KX7 console";
 
 struct mail_outcome {
   int result;
-  const char *logged;   // application-log entry, or null
   const char *printed;  // the user's message
 };
 
 constexpr mail_outcome MAIL_OUTCOMES[] = {
-    {LOG_MAIL_NO_OPTIONS, "Unable to read email options for sending log", "    Unable to read email options.\n"},
-    {LOG_MAIL_NO_FILE, "Unable to locate log file", "    Unable to locate log file.\n"},
-    {LOG_MAIL_NO_MEMORY, "Unable to allocate sufficient memory to send log file",
-     "    Unable to allocate sufficient memory to send log file.\n"},
-    {LOG_MAIL_UNREADABLE, "Unable to open log file", "    Unable to open log file.\n"},
-    {EMAIL_CONNECT_FAILED, nullptr, "    Unable to connect to server.\n"},
-    {EMAIL_SEND_FAILED, nullptr, "    Unable to send e-mail.\n"},
+    {LOG_MAIL_NO_OPTIONS, "    Unable to read email options.\n"},
+    {LOG_MAIL_NO_FILE, "    Unable to locate log file.\n"},
+    {LOG_MAIL_NO_MEMORY, "    Unable to allocate sufficient memory to send log file.\n"},
+    {LOG_MAIL_UNREADABLE, "    Unable to open log file.\n"},
+    {EMAIL_CONNECT_FAILED, "    Unable to connect to server.\n"},
+    {EMAIL_SEND_FAILED, "    Unable to send e-mail.\n"},
 };
 
 // Says why a log mail failed (the server's or the sending path's reason
@@ -61,7 +58,7 @@ constexpr mail_outcome MAIL_OUTCOMES[] = {
 void report_mail_failure(int result) {
   for (const mail_outcome &o : MAIL_OUTCOMES) {
     if (o.result != result) continue;
-    if (o.logged != nullptr) write_kx7_app_log(CONSOLE_SOURCE, o.logged);
+    write_log_mail_failure(CONSOLE_SOURCE, result);
     fputs(o.printed, stdout);
     if (result == EMAIL_CONNECT_FAILED || result == EMAIL_SEND_FAILED) printf("    %s\n", last_email_error());
     wait_for_enter();

@@ -9,7 +9,6 @@
 #include "unit/settings-write.h"
 #include "kb.h"
 #include "menu-frame.h"
-#include "sync-data.h"
 #include "terminal.h"
 
 namespace kx7::console {

@@ -5,13 +5,14 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "app/app-log.h"
+#include "exit-status.h"
 #include "unit/setting-words.h"
 
 namespace kx7::console {
 
 namespace {
 
-constexpr int EXIT_FAILED = 255;
 constexpr const char *AUDIT_SOURCE = "Command Line Settings";
 constexpr const char *UNREAD = "Unable to read the KX7 unit's configuration; nothing was written.\n";
 

@@ -9,8 +9,7 @@
 #include <string>
 
 #include "app/app-config.h"
-#include "unit/custom-strings.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "base/clock.h"
 #include "unit/measures.h"
 #include "kb.h"

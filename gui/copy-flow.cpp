@@ -5,7 +5,7 @@
 
 #include "app/app-log.h"
 #include "copy-page.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 
 namespace kx7::gui {
 

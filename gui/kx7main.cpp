@@ -28,7 +28,6 @@
 #include "images.h"
 #include "link/unit-name.h"
 #include "status-page.h"
-#include "unit/custom-strings.h"
 #include "unit/settings-write.h"
 #include "unit/unit-state.h"
 
@@ -114,7 +113,7 @@ void KX7Main::startUnit() {
   startup_ = startupChecks();
   if (startup_ != startup_result::ok) return;
   if (unit_found_) unit_found_();
-  product_name_ = QString::fromLatin1(get_product_type(&record_));
+  product_name_ = QString::fromLatin1(decode_unit_state(&record_).product_field.c_str());
   write_kx7_app_log(product_name_.toLatin1().constData(), "Application Started");
   debug_mode_ = checkDebugMode();
   // The search has just read the configuration: the first view shows it.

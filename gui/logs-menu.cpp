@@ -18,25 +18,22 @@ namespace {
 
 QString file_name(log_id id) { return QString::fromLatin1(log_file_names[id]); }
 
-// How a failed log mail is told: the application-log line (none for the
-// sending path's own failures, which it logs itself) and the box.
+// How a failed log mail is told: the box (core writes the application-log
+// line).
 struct MailFailure {
   int result;
-  const char *logged;
   QMessageBox::Icon icon;
   bool email_caption;  // "Email Error", else the product name
   const char *text;
 };
 
 constexpr MailFailure MAIL_FAILURES[] = {
-    {LOG_MAIL_NO_OPTIONS, "Unable to read email options for sending log", QMessageBox::Warning, false,
-     "Unable to read email options"},
-    {EMAIL_CONNECT_FAILED, nullptr, QMessageBox::Critical, true, "Unable to connect to server."},
-    {EMAIL_SEND_FAILED, nullptr, QMessageBox::Critical, true, "Unable to send e-mail."},
-    {LOG_MAIL_NO_FILE, "Unable to locate log file", QMessageBox::Warning, false, "Unable to locate log file"},
-    {LOG_MAIL_NO_MEMORY, "Unable to allocate sufficient memory to send log file", QMessageBox::Critical, false,
-     "Unable to allocate sufficient memory to send log file"},
-    {LOG_MAIL_UNREADABLE, "Unable to open log file", QMessageBox::Critical, false, "Unable to open log file"},
+    {LOG_MAIL_NO_OPTIONS, QMessageBox::Warning, false, "Unable to read email options"},
+    {EMAIL_CONNECT_FAILED, QMessageBox::Critical, true, "Unable to connect to server."},
+    {EMAIL_SEND_FAILED, QMessageBox::Critical, true, "Unable to send e-mail."},
+    {LOG_MAIL_NO_FILE, QMessageBox::Warning, false, "Unable to locate log file"},
+    {LOG_MAIL_NO_MEMORY, QMessageBox::Critical, false, "Unable to allocate sufficient memory to send log file"},
+    {LOG_MAIL_UNREADABLE, QMessageBox::Critical, false, "Unable to open log file"},
 };
 
 }  // namespace
@@ -139,7 +136,7 @@ void LogsMenu::sendLogInEmail(log_id id) {
   if (!result) return;
   for (const MailFailure &f : MAIL_FAILURES) {
     if (f.result != *result) continue;
-    if (f.logged != nullptr) write_kx7_app_log(host_.productName().toLatin1().constData(), f.logged);
+    write_log_mail_failure(host_.productName().toLatin1().constData(), *result);
     const QString text = QString::fromLatin1(f.text);
     host_.ask({f.icon, f.email_caption ? QStringLiteral("Email Error") : host_.productName(),
          f.email_caption ? with_mail_reason(text) : text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});

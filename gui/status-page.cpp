@@ -8,7 +8,7 @@
 
 #include "contrast.h"
 #include "form.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 
 namespace kx7::gui {
 

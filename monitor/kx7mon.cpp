@@ -16,7 +16,6 @@
 
 #include "app/app-log.h"
 #include "app/help-text.h"
-#include "app/paths.h"
 #include "base/version.h"
 #include "check-status.h"
 #include "link/kx7.h"
@@ -24,9 +23,6 @@
 #include "mail/email-opts.h"
 #include "mail/email-report.h"
 #include "mail/email-send.h"
-#include "app/app-log.h"
-#include "app/paths.h"
-#include "link/kx7.h"
 #include "metrics.h"
 #include "monitor-lock.h"
 #include "monitor-mail.h"

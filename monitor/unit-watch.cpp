@@ -1,6 +1,5 @@
 #include "unit-watch.h"
 
-#include "app/app-log.h"
 #include "metrics.h"
 #include "state-events.h"
 

@@ -21,6 +21,7 @@
 #include "base/clock.h"
 #include "app/paths.h"
 #include "base/unique-fd.h"
+#include "internal/app-log.h"
 
 namespace kx7 {
 

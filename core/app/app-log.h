@@ -20,11 +20,6 @@ constexpr size_t LOG_STAMP_SIZE = 49;     // at most 48 characters and the termi
 // that is not a regular file is never written through (said once on
 // standard error).
 void write_kx7_app_log(const char *source, const char *message);
-// Cuts a log larger than LOG_SIZE_LIMIT to its last LOG_KEEP_LINES lines, or
-// to its newest whole entries within LOG_TRIM_TARGET bytes when those lines
-// are longer, under the log's lock (path + ".lock", or the log's directory
-// when that name is taken by something else) so no concurrent entry is lost.
-void check_resize__log_file(const char *path);
 // Local time as the log's time stamp, in a static buffer.
 const char *get_current_log_date_time();
 // The stamp text for a broken-down time; returns out.

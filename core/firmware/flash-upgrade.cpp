@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "link/bytes.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "firmware/flash-hex.h"
 #include "base/clock.h"
 #include "base/text.h"

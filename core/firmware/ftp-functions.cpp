@@ -26,7 +26,7 @@
 #include <cstring>
 #include <string>
 
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "firmware/ftp-functions.h"
 #include "base/child.h"
 #include "app/data-file.h"

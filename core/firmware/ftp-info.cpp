@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/data-file.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "firmware/ftp-functions.h"
 #include "internal/ftp-functions.h"
 

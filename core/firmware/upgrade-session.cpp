@@ -12,7 +12,7 @@
 #include "app/paths.h"
 #include "base/text.h"
 #include "internal/lock-file.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 
 namespace kx7 {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "internal/kx7-internal.h"
 #include "link/mount-table.h"
 #include "link/unit-name.h"

@@ -1,5 +1,7 @@
 // The exchange lock: one program at a time talks to a unit, whatever HOME
 // each runs with, so that none takes another's reply.
+#include "link/exchange-lock.h"
+
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>

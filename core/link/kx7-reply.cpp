@@ -1,9 +1,9 @@
 // Whether a reply answers its request: the sequence bytes and the unit's
 // echo of the command must match, so that a late answer to an earlier
 // exchange (or another program's) never becomes this exchange's data.
-#include <cstring>
+#include "link/reply-check.h"
 
-#include "internal/kx7-internal.h"
+#include <cstring>
 
 namespace kx7 {
 

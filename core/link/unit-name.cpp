@@ -8,7 +8,7 @@
 #include "app/data-file.h"
 #include "app/paths.h"
 #include "base/text.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 
 namespace kx7 {
 

@@ -21,7 +21,7 @@
 #include "base/unique-fd.h"
 #include "internal/kx7-internal.h"
 #include "app/paths.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 
 namespace kx7 {
 

@@ -11,7 +11,7 @@
 
 #include "link/bytes.h"
 #include "app/data-file.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "app/app-log.h"
 #include "app/paths.h"
 

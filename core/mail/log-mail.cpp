@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <new>
 
+#include "app/app-log.h"
 #include "app/data-file.h"
 #include "mail/email-opts.h"
 #include "mail/email-send.h"
@@ -74,6 +75,20 @@ int start_log_email(log_id id, email_sending *out) {
 int send_log_email(log_id id) {
   email_sending sending;
   return email_result(start_log_email(id, &sending), &sending);
+}
+
+const char *log_mail_failure_line(int result) {
+  switch (result) {
+    case LOG_MAIL_NO_OPTIONS: return "Unable to read email options for sending log";
+    case LOG_MAIL_NO_FILE: return "Unable to locate log file";
+    case LOG_MAIL_NO_MEMORY: return "Unable to allocate sufficient memory to send log file";
+    case LOG_MAIL_UNREADABLE: return "Unable to open log file";
+    default: return nullptr;
+  }
+}
+
+void write_log_mail_failure(const char *source, int result) {
+  if (const char *line = log_mail_failure_line(result)) write_kx7_app_log(source, line);
 }
 
 }  // namespace kx7

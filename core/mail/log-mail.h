@@ -30,4 +30,11 @@ int send_log_email(log_id id);
 // start_email_general): 0 then, else one of the results above.
 int start_log_email(log_id id, email_sending *out);
 
+// The application-log line for a log mail that failed with result, or
+// nullptr where there is none: success, and the sending path's failures
+// (EMAIL_CONNECT_FAILED, EMAIL_SEND_FAILED), which it logs itself.
+const char *log_mail_failure_line(int result);
+// Writes that line, when there is one, to the application log as source's.
+void write_log_mail_failure(const char *source, int result);
+
 }  // namespace kx7

@@ -1,7 +1,7 @@
 #include "unit/copy-state.h"
 
 #include "link/bytes.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "unit/measures.h"
 #include "unit/settings.h"
 #include "unit/unit-state.h"
@@ -89,15 +89,13 @@ int read_copy_percent(_kx7info *info, bool *answered) {
 }
 
 double get_tot_gigs_to_copy(const _kx7info *info, int percent) {
-  const float gigs = sectors_to_gigs(get_le64(info->array_buff + arr::CAPACITY));
+  const float gigs = sectors_to_gigs(decode_unit_state(info).copy_capacity_sectors);
   return static_cast<double>(gigs * (static_cast<float>(percent) / 100.0f));
 }
 
 bool channel_present(const _kx7info *info, int channel) {
-  const int offset = get_ch_offset_from_channel_num(channel);
-  if (info == nullptr || offset < 0) return false;
-  const unsigned char *block = info->array_buff + offset;
-  return block[chb::PRESENT] != 0 && block[chb::FAILED] != chb::FAILED_CODE;
+  if (info == nullptr || get_ch_offset_from_channel_num(channel) < 0) return false;
+  return decode_unit_state(info).channel(channel).present();
 }
 
 }  // namespace kx7

@@ -5,7 +5,7 @@
 
 #include "link/bytes.h"
 #include "link/kx7.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 
 namespace kx7 {
 

@@ -1,11 +1,13 @@
 #include "unit/unit-state.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "link/bytes.h"
 #include "unit/copy-state.h"
 #include "unit/custom-strings.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "unit/measures.h"
 #include "unit/settings.h"
 
@@ -13,11 +15,39 @@ namespace kx7 {
 
 namespace {
 
-// Fixed-width unit text: up to its first zero byte, trailing blanks dropped.
-std::string trimmed(const char *text) {
-  std::string s(text);
-  const size_t end = s.find_last_not_of(' ');
-  return end == std::string::npos ? "" : s.substr(0, end + 1);
+// Fixed-width unit text: trailing blanks dropped.
+std::string trimmed(const std::string &text) {
+  const size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? "" : text.substr(0, end + 1);
+}
+
+// A fixed-width field up to its first zero byte: the unit does not
+// terminate a field that fills its width.
+std::string field_text(const unsigned char *field, int len) {
+  const char *text = reinterpret_cast<const char *>(field);
+  return std::string(text, strnlen(text, static_cast<size_t>(len)));
+}
+
+// Drive text as the unit stores it: two characters a word, the pair
+// swapped (the second character comes first). Up to its first zero byte.
+template <int LEN>
+std::string unswapped(const unsigned char *field) {
+  static_assert(LEN % 2 == 0, "drive text is stored in whole two-character words");
+  unsigned char text[LEN];
+  for (int i = 0; i < LEN; ++i) text[i] = field[i ^ 1];
+  return field_text(text, LEN);
+}
+
+// "Serial (" and the device's base name, at most 9 characters of it, ")",
+// over the serial port; "Normal" over the command file.
+std::string connection_text(const _kx7info *info) {
+  if (info->transport != TRANSPORT_SERIAL) return "Normal";
+  // The path may fill its buffer without a terminator: scanned with a bound.
+  const size_t len = strnlen(info->path, sizeof info->path);
+  size_t base = len;
+  while (base > 0 && info->path[base - 1] != '/') --base;
+  constexpr size_t SHOWN = 9;
+  return "Serial (" + std::string(info->path + base, std::min(len - base, SHOWN)) + ")";
 }
 
 std::string level_text(const _kx7info *info, int offset) {
@@ -31,29 +61,31 @@ channel_state state_of(const unsigned char *block) {
 }
 
 channel_view decode_channel(const _kx7info *info, int number, int source) {
-  const unsigned char *block = info->array_buff + get_ch_offset_from_channel_num(number);
+  const int offset = get_ch_offset_from_channel_num(number);
+  const unsigned char *block = info->array_buff + offset;
   channel_view ch;
   ch.number = number;
   ch.state = state_of(block);
   ch.source = number == source;
   ch.mode = ch.source ? "R/W" : "W/O";
-  ch.model = trimmed(get_ch_model(info, number));
-  ch.serial = trimmed(get_ch_ser_num(info, number));
+  ch.model = trimmed(unswapped<chb::MODEL_LEN>(block + chb::MODEL));
+  ch.serial = trimmed(unswapped<chb::SERIAL_LEN>(block + chb::SERIAL));
   ch.sectors = get_le64(block + chb::SECTORS);
   ch.capacity_gb = sectors_to_gigs(ch.sectors);
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", static_cast<double>(ch.capacity_gb));
   ch.capacity_text = text;
-  ch.error_count = get_ch_err_count(info, number);
+  ch.error_count = block[chb::ERR_COUNT1] + block[chb::ERR_COUNT2] + info->config_buff[offset + cfg::ERR_COUNT_EXTRA];
   ch.led = block[chb::LED];
   return ch;
 }
 
 void decode_identity(const _kx7info *info, unit_state &s) {
-  s.product = trimmed(get_product_type(info));
-  s.serial = trimmed(get_adapter_ser_num(info));
-  s.host_type = get_host_type(info);
-  s.connection = get_connection_type(info);
+  s.product_field = field_text(info->config_buff + cfg::PRODUCT_TYPE, cfg::PRODUCT_TYPE_LEN);
+  s.product = trimmed(s.product_field);
+  s.serial = trimmed(field_text(info->config_buff + cfg::UNIT_SERIAL, cfg::UNIT_SERIAL_LEN));
+  s.host_type = code_text(host_type, info->config_buff[cfg::HOST_TYPE]);
+  s.connection = connection_text(info);
   s.firmware = {level_text(info, cfg::FW_BASE), level_text(info, cfg::FW_UPGRADE)};
   s.fpga = {level_text(info, cfg::FPGA_BASE), level_text(info, cfg::FPGA_UPGRADE)};
   s.full_copy = setting_value(setting_id::image_copy_type, info->config_buff) == cfg::COPY_FULL;
@@ -76,10 +108,10 @@ array_status_kind status_kind_of(int code) {
 void decode_array(const _kx7info *info, unit_state &s) {
   const unsigned char *a = info->array_buff;
   s.array_type_code = a[arr::ARRAY_TYPE];
-  s.array_type = get_array_type(info);
+  s.array_type = code_text(array_type, a[arr::ARRAY_TYPE]);
   s.variant = a[arr::VARIANT];
   s.array_status_code = a[arr::ARRAY_STATUS];
-  s.array_status = get_array_status(info);
+  s.array_status = code_text(array_status, a[arr::ARRAY_STATUS]);
   s.mirror_mode = a[arr::MIRROR_MODE] != 0;
   s.data_identical = a[arr::DATA_IDENTICAL] != 0;
   s.mirror_index = !s.mirror_mode ? 0 : s.data_identical ? 2 : 1;

@@ -50,6 +50,7 @@ struct level_pair {
 struct unit_state {
   // From the configuration buffer.
   std::string product;                 // trimmed
+  std::string product_field;           // as stored, blanks kept (KX7App's captions and log source)
   std::string serial;                  // trimmed
   std::string host_type;
   std::string connection;              // from the record's transport

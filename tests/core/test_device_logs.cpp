@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "home.h"
 #include "app/app-log.h"
 #include "record.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "internal/kx7-internal.h"
 #include "internal/lock-file.h"
 #include "link/kx7.h"

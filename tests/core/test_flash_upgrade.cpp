@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "link/bytes.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "firmware/flash-hex.h"
 #include "firmware/flash-upgrade.h"
 #include "hex_files.h"

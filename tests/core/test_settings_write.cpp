@@ -23,7 +23,7 @@
 #include "link/kx7.h"
 #include "record.h"
 #include "sim_process.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 
 namespace kx7 {
 namespace {

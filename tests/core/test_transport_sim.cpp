@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "home.h"
 #include "link/kx7.h"
 #include "record.h"

@@ -17,7 +17,7 @@
 #include "link/unit-name.h"
 #include "sim_process.h"
 #include "text.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 
 namespace kx7 {
 namespace {

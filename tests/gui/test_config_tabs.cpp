@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "gui_fixture.h"
 
 extern char **environ;

@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "gui_fixture.h"
 #include "startup-tab.h"
 

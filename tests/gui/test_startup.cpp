@@ -15,7 +15,7 @@
 #include "app-run.h"
 #include "base/version.h"
 #include "link/unit-name.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "gui_fixture.h"
 
 namespace kx7::test {

@@ -4,7 +4,7 @@
 #include <QMovie>
 
 #include "contrast.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "gui_fixture.h"
 #include "images.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "unit/copy-flow.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 
 namespace kx7::test {
 

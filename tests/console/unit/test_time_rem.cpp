@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "home.h"
 #include "sync-data.h"
 #include "text.h"

@@ -8,7 +8,7 @@
 
 #include "link/bytes.h"
 #include "record.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 
 namespace kx7 {
 namespace {
@@ -140,6 +140,28 @@ TEST_F(UnitState, CopyStates) {
   }
 }
 
+// How the last copy ended, as the unit marks it: byte 10 at 0xAA for a
+// drive that failed, byte 12 exactly 1 for a copy that completed (other
+// non-zero values still count as identical data).
+TEST_F(UnitState, CopyEndMarks) {
+  const struct {
+    unsigned char failure_mark, identical;
+    bool drive_failed, completed, data_identical;
+  } cases[] = {
+      {0, 0, false, false, false}, {arr::DRIVE_FAILED_MARK, 0, true, false, false},
+      {0xAB, 1, false, true, true}, {0, 2, false, false, true}, {0, 255, false, false, true},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(int(k.failure_mark) * 1000 + k.identical);
+    a()[arr::FAILURE_MARK] = k.failure_mark;
+    a()[arr::DATA_IDENTICAL] = k.identical;
+    const unit_state s = decoded();
+    EXPECT_EQ(s.copy_drive_failed, k.drive_failed);
+    EXPECT_EQ(s.copy_completed, k.completed);
+    EXPECT_EQ(s.data_identical, k.data_identical);
+  }
+}
+
 // Byte 5 names the copy source: 1 is channel 2, every other value channel
 // 1, and the channels' modes agree with the direction.
 TEST_F(UnitState, CopyDirectionForEveryActiveChannelValue) {
@@ -209,6 +231,126 @@ TEST_F(UnitState, IdentityAndLevels) {
   EXPECT_EQ(s.fpga.current(), "1.23.4");
   EXPECT_EQ(s.host_type, "SATA");
   EXPECT_EQ(s.connection, "Normal");
+}
+
+// Each code through its table; a code at or past the table's end shows the
+// empty last entry.
+TEST_F(UnitState, CodesThroughTheTextTables) {
+  enum field { type, status, host };
+  const struct {
+    field which;
+    unsigned char code;
+    const char *expected;
+  } cases[] = {
+      {type, 0, "Not Installed"},
+      {type, 2, "RAID-1  + Backup"},
+      {type, 10, "RAID-1"},
+      {type, 11, "Kopvane"},
+      {type, 12, ""},
+      {type, 14, ""},
+      {type, 255, ""},
+      {status, 0, "IDLE"},
+      {status, 5, "SOURCE DRlVE FAILED DURING REBUILD"},
+      {status, 6, "TARGET DRlVE FAILED DURING REBUILD"},
+      {status, 7, "REBUILD IS PENDING"},
+      {status, 9, "REBUILD PAUSED BY USER"},
+      {status, 10, "REBUILD PAUSED BY USER"},
+      {status, 11, "TARGET DRIVE IS SMALLER THAN SOURCE DRIVE"},
+      {status, 12, ""},
+      {status, 200, ""},
+      {host, 0, "Parallel"},
+      {host, 4, "TCP/IP"},
+      {host, 5, "NAS"},
+      {host, 6, ""},
+      {host, 255, ""},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(int(k.code));
+    unsigned char *at = k.which == type     ? a() + arr::ARRAY_TYPE
+                        : k.which == status ? a() + arr::ARRAY_STATUS
+                                            : c() + cfg::HOST_TYPE;
+    *at = k.code;
+    const unit_state s = decoded();
+    const std::string &text = k.which == type ? s.array_type : k.which == status ? s.array_status : s.host_type;
+    EXPECT_EQ(text, k.expected);
+  }
+}
+
+// The unit's words for the mirror bytes: byte 13 zero is no mirror whatever
+// byte 12 holds; any non-zero value counts.
+TEST_F(UnitState, MirrorStatusText) {
+  const struct {
+    unsigned char mode, identical;
+    const char *expected;
+  } cases[] = {{0, 0, "NOT IN MIRROR MODE"}, {0, 1, "NOT IN MIRROR MODE"}, {0, 255, "NOT IN MIRROR MODE"},
+               {1, 0, "DATA NOT IDENTICAL"}, {7, 0, "DATA NOT IDENTICAL"}, {1, 1, "DATA IS IDENTICAL"},
+               {255, 2, "DATA IS IDENTICAL"}};
+  for (const auto &c : cases) {
+    a()[arr::MIRROR_MODE] = c.mode;
+    a()[arr::DATA_IDENTICAL] = c.identical;
+    EXPECT_EQ(decoded().mirror_status, c.expected) << int(c.mode) << "/" << int(c.identical);
+  }
+}
+
+// Each channel's own block, with each pair of characters swapped back:
+// stored as a, H, d, r the model reads Hard. A field that fills its width
+// has no terminator; leading blanks are the drive's own.
+TEST_F(UnitState, DriveTextFromEachChannelsBlock) {
+  unsigned char *model = block(1) + chb::MODEL;
+  put_swapped(model, chb::MODEL_LEN, "Hard");
+  ASSERT_EQ(model[0], 'a');
+  put_swapped(block(2) + chb::MODEL, chb::MODEL_LEN, "Disk Model 500 GB 7200 rpm");
+  put_swapped(block(1) + chb::SERIAL, chb::SERIAL_LEN, "     SN-DISK01234567");
+  put_swapped(block(2) + chb::SERIAL, chb::SERIAL_LEN, "SER0002ABC1234");
+  block(1)[chb::SERIAL + chb::SERIAL_LEN] = 'Z';  // the byte after the field
+  const unit_state s = decoded();
+  EXPECT_EQ(s.channel(1).model, "Hard");
+  EXPECT_EQ(s.channel(2).model, "Disk Model 500 GB 7200 rpm");
+  EXPECT_EQ(s.channel(1).serial, "     SN-DISK01234567");
+  EXPECT_EQ(s.channel(2).serial, "SER0002ABC1234");
+}
+
+// Product type and serial number fill their fields without a terminator;
+// the product as stored keeps its blanks for the window's captions.
+TEST_F(UnitState, IdentityFieldsWithoutTerminator) {
+  std::memcpy(c() + cfg::PRODUCT_TYPE, "KX7 RAID-1 Pro", cfg::PRODUCT_TYPE_LEN);
+  std::memcpy(c() + cfg::UNIT_SERIAL, "0123456789ABCDEF", cfg::UNIT_SERIAL_LEN);
+  c()[cfg::UNIT_SERIAL + cfg::UNIT_SERIAL_LEN] = '!';  // the field after it
+  unit_state s = decoded();
+  EXPECT_EQ(s.product, "KX7 RAID-1 Pro");
+  EXPECT_EQ(s.product_field, "KX7 RAID-1 Pro");
+  EXPECT_EQ(s.serial, "0123456789ABCDEF");
+
+  std::memcpy(c() + cfg::PRODUCT_TYPE, "KX7-R1 SATA   ", cfg::PRODUCT_TYPE_LEN);
+  s = decoded();
+  EXPECT_EQ(s.product, "KX7-R1 SATA");
+  EXPECT_EQ(s.product_field, "KX7-R1 SATA   ");
+  c()[cfg::PRODUCT_TYPE + 3] = 0;
+  EXPECT_EQ(decoded().product_field, "KX7") << "a zero byte ends the text";
+}
+
+// Over the serial port the device's base name, at most nine characters of
+// it, wherever its directory is; over the command file "Normal".
+TEST_F(UnitState, ConnectionFromTheRecordsTransport) {
+  const struct {
+    int transport;
+    const char *path, *expected;
+  } cases[] = {
+      {TRANSPORT_SERIAL, "/dev/ttyS1", "Serial (ttyS1)"},
+      {TRANSPORT_SERIAL, "/tmp/x/serial/ttyS0", "Serial (ttyS0)"},
+      {TRANSPORT_SERIAL, "/tmp/a-very-long-device-name", "Serial (a-very-lo)"},
+      {TRANSPORT_SERIAL, "ttyS0", "Serial (ttyS0)"},
+      {TRANSPORT_FILE, "/media/disk", "Normal"},
+  };
+  for (const auto &c : cases) {
+    test::init_record(*rec, c.transport, c.path);
+    EXPECT_EQ(decoded().connection, c.expected) << c.path;
+  }
+  // A path that fills its buffer without a terminator stays in bounds.
+  rec->transport = TRANSPORT_SERIAL;
+  std::memset(rec->path, 'p', sizeof rec->path);
+  rec->path[sizeof rec->path - 4] = '/';
+  EXPECT_EQ(decoded().connection, "Serial (ppp)");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/app-log.h"
+#include "internal/app-log.h"
 #include "app/paths.h"
 
 #include "calendar.h"

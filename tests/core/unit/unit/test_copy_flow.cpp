@@ -12,7 +12,7 @@
 
 #include "copy_script.h"
 #include "home.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 
 namespace kx7 {
 namespace {

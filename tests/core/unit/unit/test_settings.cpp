@@ -10,7 +10,7 @@
 #include <string>
 
 #include "link/kx7.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "unit/setting-words.h"
 #include "unit/settings-write.h"
 

@@ -1,8 +1,14 @@
 // The time left of a copy that a screen follows from some poll on.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
 #include "unit/copy-state.h"
-#include "unit/field-map.h"
+#include "link/bytes.h"
+#include "link/field-map.h"
+#include "record.h"
 
 namespace kx7 {
 namespace {
@@ -54,6 +60,49 @@ TEST(PartialFullCopy, AsksOnlyForAFullCopyOfPartOfTheDrive) {
     EXPECT_EQ(partial_full_copy_percent(config), c.expected)
         << "type " << int{c.type} << ", stored " << int{c.stored_percent};
   }
+}
+
+TEST(CopyProgress, SectorCountsFromReplyHeader) {
+  auto info = test::blank_record();
+  put_le64(info->reply_header + reply::SECTORS_DONE, 123456789012ull);
+  put_le64(info->reply_header + reply::SECTORS_TOTAL, 0x8000000000000001ull);
+  EXPECT_EQ(get_sectors_done(info.get()), 123456789012ull);
+  EXPECT_EQ(get_sectors_total(info.get()), 0x8000000000000001ull);
+}
+
+TEST(CopyProgress, PercentTruncatedAndClamped) {
+  const uint64_t max = std::numeric_limits<uint64_t>::max();
+  const struct {
+    uint64_t done, total;
+    int expected;
+  } cases[] = {{0, 0, 0},     {50, 0, 0},         {0, 100, 0},          {1, 3, 33},
+               {2, 3, 66},    {199, 200, 99},     {100, 100, 100},      {150, 100, 100},
+               {max, 1, 100}, {max, max, 100},    {488386584, 976773168, 50}};
+  for (const auto &c : cases)
+    EXPECT_EQ(get_copy_percent_done(c.done, c.total), c.expected) << c.done << "/" << c.total;
+}
+
+// Present: block byte 0 set and byte 1 not the failed code; a channel other
+// than 1 or 2 never is, whatever the buffer holds.
+TEST(ChannelPresent, DriveMarkedAndNotFailed) {
+  const struct {
+    unsigned char present, failed;
+    bool expected;
+  } cases[] = {{0, 0, false}, {1, 0, true}, {0x80, 8, true}, {1, chb::FAILED_CODE, false}, {0, chb::FAILED_CODE, false}};
+  for (int channel : {1, 2}) {
+    for (const auto &c : cases) {
+      auto info = test::blank_record();
+      unsigned char *block = info->array_buff + get_ch_offset_from_channel_num(channel);
+      block[chb::PRESENT] = c.present;
+      block[chb::FAILED] = c.failed;
+      EXPECT_EQ(channel_present(info.get(), channel), c.expected)
+          << "channel " << channel << ": " << int(c.present) << "/" << int(c.failed);
+      EXPECT_FALSE(channel_present(info.get(), 3 - channel));
+    }
+  }
+  auto info = test::blank_record();
+  std::memset(info->array_buff, 0x41, sizeof info->array_buff);
+  for (int other : {0, 3, -1, 1000}) EXPECT_FALSE(channel_present(info.get(), other)) << other;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "home.h"
 #include "monitor_stand_ins.h"
 #include "stand_ins.h"
+#include "stub_path.h"
 #include "text.h"
 
 namespace kx7 {
@@ -202,6 +203,31 @@ TEST_F(MonitorStandIns, PkillThatHangsIsNotWaitedForLong) {
   stand_ins_.add("pkill", "exec sleep 30\n");
   EXPECT_EQ(stop_monitor_and_wait(200), -1);
   EXPECT_NE(home_.app_log().find("pkill did not end in time"), std::string::npos);
+}
+
+// kx7_mon_control alone: the monitor started or killed by name, never
+// leaving a child to the caller.
+TEST(MonControl, StartsOrKillsMonitorWithoutLeavingAChild) {
+  const struct {
+    int start;
+    const char *program, *args;
+  } cases[] = {{1, "kx7mon", "0:\n"}, {0, "pkill", "2:-9 kx7mon\n"}};
+  const test::TempHome home;  // nothing of the machine's installation is looked at
+  for (const auto &c : cases) {
+    test::StubPath stubs({"kx7mon", "pkill"});
+    kx7_mon_control(c.start);
+    EXPECT_TRUE(test::no_child_left()) << "a child of the caller is left to reap";
+    ASSERT_TRUE(stubs.wait_ran(c.program)) << c.program;
+    EXPECT_EQ(stubs.args(c.program), c.args);
+  }
+}
+
+TEST(MonControl, MissingProgramIsHarmless) {
+  const test::TempHome home;
+  test::StubPath stubs({});
+  EXPECT_EQ(kx7_mon_control(1), -1);
+  kx7_mon_control(0);
+  EXPECT_TRUE(test::no_child_left()) << "a child of the caller is left to reap";
 }
 
 }  // namespace

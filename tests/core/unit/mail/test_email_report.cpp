@@ -9,7 +9,7 @@
 
 #include "mail/email-report.h"
 #include "internal/email-report.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 #include "home.h"
 #include "scoped.h"
 

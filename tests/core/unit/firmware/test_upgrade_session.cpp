@@ -22,7 +22,7 @@
 #include "record.h"
 #include "monitor_stand_ins.h"
 #include "text.h"
-#include "unit/field-map.h"
+#include "link/field-map.h"
 
 namespace kx7 {
 namespace {

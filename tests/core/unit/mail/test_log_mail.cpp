@@ -108,5 +108,35 @@ TEST(LogMailMessage, ALongRecipientLeavesTheHeaderWhole) {
             "To: ops@example.com\nSubject: Contents of log file \"kx7_write.log\"\n\n\n");
 }
 
+// The application-log line of each failure, once for every front end; the
+// sending path's own failures and success write none.
+TEST(LogMailFailure, OneLineForEachFailureTheSendingPathDidNotLog) {
+  const struct {
+    int result;
+    const char *line;
+  } cases[] = {
+      {LOG_MAIL_NO_OPTIONS, "Unable to read email options for sending log"},
+      {LOG_MAIL_NO_FILE, "Unable to locate log file"},
+      {LOG_MAIL_NO_MEMORY, "Unable to allocate sufficient memory to send log file"},
+      {LOG_MAIL_UNREADABLE, "Unable to open log file"},
+      {EMAIL_CONNECT_FAILED, nullptr},
+      {EMAIL_SEND_FAILED, nullptr},
+      {0, nullptr},
+      {-99, nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.result);
+    const TempHome home;
+    const char *line = log_mail_failure_line(c.result);
+    EXPECT_STREQ(line, c.line);
+    write_log_mail_failure("KX7 console", c.result);
+    if (c.line == nullptr)
+      EXPECT_EQ(home.app_log(), "");
+    else
+      EXPECT_NE(home.app_log().find(std::string("KX7 console: ") + c.line + "\n"), std::string::npos)
+          << home.app_log();
+  }
+}
+
 }  // namespace
 }  // namespace kx7
