@@ -84,6 +84,8 @@ taken take_within(int fd, std::chrono::milliseconds bound, int &err) {
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) return taken::yes;
   err = errno;
   if (err != EWOULDBLOCK) return taken::failed;
+  // A timer of no time is a disarmed one: the wait would never end.
+  if (bound.count() <= 0) return taken::timed_out;
   const auto deadline = std::chrono::steady_clock::now() + bound;
   const wait_timer timer(bound);
   if (!timer.armed()) {

@@ -21,6 +21,7 @@
 #include "base/unique-fd.h"
 #include "internal/kx7-internal.h"
 #include "app/paths.h"
+#include "link/exchange-deadline.h"
 #include "link/field-map.h"
 
 namespace kx7 {
@@ -106,6 +107,10 @@ size_t first_answered(const std::vector<candidate> &all, size_t from) {
 void first_round(std::vector<candidate> &all) {
   for (candidate &c : all) {
     if (c.state != probe_state::pending) continue;
+    if (exchange_deadline_passed()) {
+      note_deadline_cut(deadline_cut::before_exchange);
+      return;
+    }
     attempt(c);
     if (c.state == probe_state::answered) return;
   }
@@ -118,6 +123,7 @@ void later_rounds_here(std::vector<candidate> &all, int first) {
     size_t answered = first_answered(all, 0);
     if (first_open(all) >= answered) return;
     sleep_ms(RETRY_PAUSE_MS);
+    if (exchange_deadline_passed()) return;
     for (size_t i = first_open(all); i < answered; ++i) {
       if (all[i].state != probe_state::pending) continue;
       attempt(all[i]);
@@ -145,6 +151,8 @@ constexpr size_t VERDICT_SIZE = 1 + HEADER_SIZE + DATA_SIZE;
     while ((ready = poll(&p, 1, RETRY_PAUSE_MS)) < 0 && errno == EINTR) {
     }
     if (ready != 0) _exit(0);
+    // The run's time limit ends the retries here as in any exchange.
+    if (exchange_deadline_passed()) break;
     attempt(c);
   }
   unsigned char verdict[VERDICT_SIZE];
@@ -259,6 +267,7 @@ int probe_volumes(_kx7info *info, const std::vector<std::string> &mount_points) 
     if (c.state == probe_state::pending) c.state = probe_state::silent;
   const size_t open = first_open(all);
   const bool found = open < all.size() && all[open].state == probe_state::answered;
+  if (!found && exchange_deadline_passed()) note_deadline_cut(deadline_cut::retries);
   if (found) {
     std::memcpy(info->path, all[open].record->path, sizeof info->path);
     info->transport = TRANSPORT_FILE;

@@ -181,17 +181,17 @@ class TimeLimit(unittest.TestCase):
     def test_a_slow_unit(self):
         with Env(serial=False) as env:
             env.ctl("fault", "slow", 1500)  # each answer 1.5 s late
-            # The search's read and the configuration's fit in 2 s with one
-            # begun before the limit; the array's is never begun.
+            # The search's read of the configuration fits in 2 s; the array's
+            # is begun before the limit and finished after it.
             self.assertEqual(run_check(env, "-t", "2"),
                              (3, "KX7 UNKNOWN - timed out after 2 s: the unit answered too slowly\n"))
-            self.assertEqual(self.reads(env), [0, 0])
+            self.assertEqual(self.reads(env), [0, 2])
             self.assertEqual(os.listdir(env.volume), [])
             # Within the default 10 s the same unit is judged.
             env.ctl("log", "clear")
             status, out = run_check(env)
             self.assertEqual((status, parse_check(out)[1]), (0, "mirror DATA IS IDENTICAL, both drives ok"))
-            self.assertEqual(self.reads(env), [0, 0, 2])
+            self.assertEqual(self.reads(env), [0, 2])
 
     def test_a_unit_that_never_answers(self):
         with Env() as env:
