@@ -16,6 +16,7 @@
 #include "app/app-log.h"
 #include "app/help-text.h"
 #include "app/paths.h"
+#include "base/completion-table.h"
 #include "base/version.h"
 #include "check-status.h"
 #include "link/kx7.h"
@@ -41,6 +42,9 @@ constexpr double DEFAULT_CHECK_SECONDS = 10;
 constexpr double MAX_PERIOD_SECONDS = 86400;
 
 _kx7info dev;
+
+// Every option the monitor takes: what it parses and what the shell completes.
+constexpr option_spec OPTIONS[] = {{"--test"}, {"-h"}, {"--help"}, {"--version"}};
 
 void usage(FILE *out) {
   std::fputs("kx7mon - watch a KX7 RAID-1 unit's mirror and mail its status when it breaks\n\n"
@@ -166,7 +170,16 @@ int refuse_start(const std::string &why, int status) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (asks_completion_table(argc, argv)) {
+    completion_table(stdout).options(OPTIONS);
+    return 0;
+  }
+  // One option at most, and only one the table holds.
   const char *arg = argc == 2 ? argv[1] : "";
+  if (argc > 2 || (argc == 2 && find_option_spec(OPTIONS, arg) == nullptr)) {
+    usage(stderr);
+    return 2;
+  }
   if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
     usage(stdout);
     return 0;
@@ -175,12 +188,7 @@ int main(int argc, char **argv) {
     print_version("kx7mon");
     return 0;
   }
-  const bool test = std::strcmp(arg, "--test") == 0;
-  if (argc > 1 && !test) {
-    usage(stderr);
-    return 2;
-  }
-  if (test) return run_test();
+  if (std::strcmp(arg, "--test") == 0) return run_test();
   double search_seconds = 0;
   double check_seconds = 0;
   for (const std::string &why : {period_from_env("KX7MON_SEARCH_SECONDS", DEFAULT_SEARCH_SECONDS, &search_seconds),
