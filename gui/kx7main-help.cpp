@@ -44,8 +44,12 @@ QString web_address(const char *object) {
 }  // namespace
 
 void KX7Main::openWebPage(const char *object_name) {
-  if (launchWebSite(web_address(object_name), this) != 0)
-    warn(QStringLiteral("KX7"), QStringLiteral("You need mozilla, konqueror, or firefox to view the web page."));
+  if (launchWebSite(web_address(object_name), this) == 0) return;
+  // Every program that was tried, in order: "firefox, konqueror, mozilla, or xdg-open".
+  QStringList tried = web_browsers_tried();
+  const QString last = tried.takeLast();
+  warn(QStringLiteral("KX7"), QStringLiteral("You need ") + tried.join(QStringLiteral(", ")) + QStringLiteral(", or ") +
+                                  last + QStringLiteral(" to view the web page."));
 }
 
 void KX7Main::WebLinkOrvaneMain_clicked() { openWebPage("WebLinkOrvaneMain"); }
