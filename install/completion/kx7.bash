@@ -2,8 +2,8 @@
 # its own table (what the program prints for --completion-table) and binds
 # the program's name to _kx7_complete with it.
 
-# Sets the named array to the table's fields of one kind, one entry per
-# line: "option" gives NAME<TAB>VALUE lines, and so on.
+# Sets _kx7_found to the table's rows of one kind, without the kind:
+# "option" gives NAME<TAB>VALUE entries, and so on.
 _kx7_rows() {
     local table=$1 kind=$2 line
     _kx7_found=()
@@ -25,8 +25,8 @@ _kx7_value_of() {
 _kx7_offer() {
     local word quoted
     for word in "$@"; do
+        [[ -n $word ]] || continue
         printf -v quoted '%q' "$word"
-        [[ $word == '' ]] && continue
         [[ $quoted == "$_kx7_cur"* ]] && _kx7_candidates+=("$quoted")
     done
 }
@@ -79,9 +79,12 @@ _kx7_complete_options() {
     _kx7_offer "${names[@]}"
 }
 
-# The completion itself: $1 is the program's table.
+# The completion itself: $1 is the program's table. The functions above
+# work on its locals.
 _kx7_complete() {
     local table=$1 cword=$COMP_CWORD i w
+    local _kx7_cur _kx7_filenames=0 _kx7_nospace=0
+    local -a _kx7_found=() _kx7_candidates=() _kx7_files=()
     # bash splits KEY=VALUE at the "=" (and a:b at the ":"): the words are
     # joined again, and what bash will replace is kept apart.
     local -a words=()
@@ -100,7 +103,6 @@ _kx7_complete() {
     if ((joined)); then
         if [[ ${COMP_WORDS[cword]} == [=:] ]]; then keep=$_kx7_cur; else keep=${_kx7_cur%"${COMP_WORDS[cword]}"}; fi
     fi
-    _kx7_candidates=() _kx7_files=() _kx7_filenames=0 _kx7_nospace=0
     local n=$((${#words[@]} - 1)) prev=${words[-2]:-}
     local value
     value=$(_kx7_value_of "$table" "$prev")
