@@ -8,6 +8,7 @@
 #include "app/app-config.h"
 #include "app/app-log.h"
 #include "app/paths.h"
+#include "base/completion-table.h"
 #include "base/version.h"
 #include "check-cmd.h"
 #include "cmd-actions.h"
@@ -18,6 +19,7 @@
 #include "log-cmd.h"
 #include "menus.h"
 #include "settings-cmd.h"
+#include "settings-completion.h"
 #include "sync-data.h"
 #include "unit-status.h"
 #include "unit/unit-state.h"
@@ -30,17 +32,23 @@ constexpr int ARG_COMPARE_MAX = 99;
 
 // One row per option: its name, the name of the value that follows it (a
 // file name is taken whole), the flag it sets and where its value goes, or
-// what takes the value when it must be checked as it is read.
+// what takes the value when it must be checked as it is read; and the
+// values the shell may complete, where they are a known set.
 struct option_row {
   const char *name;
   const char *value;
   int32_t _cmd_opts::*flag;
   const char *_cmd_opts::*text;
   void (*take)(const char *value, _cmd_opts *opts) = nullptr;
+  void (*values)(completion_table &table, const char *option) = nullptr;
 };
 
 void take_get_name(const char *value, _cmd_opts *opts) { opts->get_name = expect_get_name(value); }
 void take_setting(const char *value, _cmd_opts *opts) { expect_setting_change(value, &opts->changes); }
+
+void log_name_values(completion_table &table, const char *option) {
+  for (const char *name : script_log_name_list()) table.word(option, name);
+}
 
 constexpr option_row OPTIONS[] = {
     {"-h", nullptr, &_cmd_opts::help, nullptr},
@@ -53,7 +61,7 @@ constexpr option_row OPTIONS[] = {
     {"--percent", nullptr, &_cmd_opts::percent, nullptr},
     {"--status", nullptr, &_cmd_opts::status, nullptr},
     {"--json", nullptr, &_cmd_opts::json, nullptr},
-    {"--log", "NAME", &_cmd_opts::log, &_cmd_opts::log_name},
+    {"--log", "NAME", &_cmd_opts::log, &_cmd_opts::log_name, nullptr, log_name_values},
     {"--out", "FILE", nullptr, &_cmd_opts::out_path},
     {"--check-hex", "FILE", &_cmd_opts::check_hex, &_cmd_opts::check_hex_file},
     {"--upgrade", "FILE", &_cmd_opts::upgrade, &_cmd_opts::upgrade_file},
@@ -64,8 +72,8 @@ constexpr option_row OPTIONS[] = {
     {"--warning", "RANGE", nullptr, &_cmd_opts::warning_text},
     {"-c", "RANGE", nullptr, &_cmd_opts::critical_text},
     {"--critical", "RANGE", nullptr, &_cmd_opts::critical_text},
-    {"--get", "NAME", nullptr, nullptr, take_get_name},
-    {"--set", "NAME=VALUE", nullptr, nullptr, take_setting},
+    {"--get", "NAME", nullptr, nullptr, take_get_name, setting_name_values},
+    {"--set", "NAME=VALUE", nullptr, nullptr, take_setting, setting_pair_values},
     {"--unit", "PATH", &_cmd_opts::unit, &_cmd_opts::unit_path},
 };
 
@@ -201,6 +209,14 @@ std::vector<const char *> option_names() {
   return names;
 }
 
+void print_completion_table(FILE *out) {
+  completion_table table(out);
+  for (const option_row &row : OPTIONS) {
+    table.option({row.name, row.value});
+    if (row.values != nullptr) row.values(table, row.name);
+  }
+}
+
 int parse_cmd_line(int argc, char **argv, _cmd_opts *opts) {
   program_name = base_name(argv[0]);
   for (int i = 1; i < argc; ++i) check_asked = check_asked || std::strcmp(argv[i], "--check") == 0;
@@ -286,6 +302,10 @@ int find_unit(_kx7info *info, const _cmd_opts &opts) {
 }  // namespace
 
 int console_main(int argc, char **argv) {
+  if (asks_completion_table(argc, argv)) {
+    print_completion_table(stdout);
+    return 0;
+  }
   install_terminal_guard();
   _cmd_opts opts{};
   if (argc > 1) {

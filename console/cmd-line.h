@@ -53,6 +53,8 @@ int execute_commands(_kx7info *info, const _cmd_opts *opts);
 void usage(const char *name, FILE *out);
 // The names of every option the command line takes.
 std::vector<const char *> option_names();
+// The options and the values the shell may complete (see base/completion-table.h).
+void print_completion_table(FILE *out);
 int console_main(int argc, char **argv);
 
 }  // namespace kx7::console

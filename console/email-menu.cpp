@@ -235,6 +235,9 @@ void send_test_email(_kx7info *info) {
   }
   if (send_test_email(info, &opts) == EMAIL_SENT) {
     fputs("    Test Email Sent Successfully.\n", stdout);
+    // Where it went, so a mail that does not arrive is looked for there.
+    printf("    The server %s took it for %s.\n", opts.smtp_host, opts.to_addr);
+    if (last_email_error()[0] != '\0') printf("    Note: %s\n", last_email_error());
   } else {
     fputs("    Error Sending Email.\n", stdout);
     printf("    %s\n", last_email_error());

@@ -40,7 +40,20 @@ log_id log_id_from_script_name(const char *name) {
   return LOG_APPLICATION;
 }
 
-const char *script_log_names() { return "cp-cmp, event, write, host-err, ch-err"; }
+const char *script_log_names() {
+  static const std::string names = [] {
+    std::string text;
+    for (const script_name &n : NAMES) text += (text.empty() ? "" : ", ") + std::string(n.name);
+    return text;
+  }();
+  return names.c_str();
+}
+
+std::vector<const char *> script_log_name_list() {
+  std::vector<const char *> names;
+  for (const script_name &n : NAMES) names.push_back(n.name);
+  return names;
+}
 
 int write_log_for_script(_kx7info *info, log_id id, const char *out_path) {
   int unread = 0;

@@ -2,6 +2,8 @@
 // scripts, on standard output or into a file.
 #pragma once
 
+#include <vector>
+
 #include "logs/device-logs.h"
 #include "link/kx7.h"
 
@@ -15,6 +17,8 @@ constexpr int LOG_EXIT_PARTIAL = 3;  // written, but some blocks could not be re
 log_id log_id_from_script_name(const char *name);
 // The script names, for messages.
 const char *script_log_names();
+// The script names one by one.
+std::vector<const char *> script_log_name_list();
 // Reads the log and writes its dump to out_path (nullptr: standard output);
 // the exit status.
 int write_log_for_script(_kx7info *info, log_id id, const char *out_path);

@@ -190,6 +190,12 @@ void EmailPage::sendTestEmail(bool from_page) {
   const std::optional<int> result = wait_for_mail(window(), started, sending);
   if (result && *result != EMAIL_SENT)
     host_.warn(QStringLiteral("Send Email"), with_mail_reason(QStringLiteral("Error Sending Email.")));
+  // A mail that went out says where it went.
+  if (result && *result == EMAIL_SENT)
+    host_.ask({QMessageBox::Information, QStringLiteral("Send Email"),
+               with_mail_reason(QStringLiteral("Test e-mail sent: the server %1 took it for %2.")
+                                    .arg(text_of(opts.smtp_host), text_of(opts.to_addr))),
+               QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
 }
 
 }  // namespace kx7::gui

@@ -42,8 +42,12 @@ QString HelpLinks::address(const char *object_name) {
 }
 
 void HelpLinks::open(const char *object_name) {
-  if (launchWebSite(address(object_name), window_) != 0)
-    host_.warn(QStringLiteral("KX7"), QStringLiteral("You need mozilla, konqueror, or firefox to view the web page."));
+  if (launchWebSite(address(object_name), window_) == 0) return;
+  // Every program that was tried, in order: "firefox, konqueror, mozilla, or xdg-open".
+  QStringList tried = web_browsers_tried();
+  const QString last = tried.takeLast();
+  host_.warn(QStringLiteral("KX7"), QStringLiteral("You need ") + tried.join(QStringLiteral(", ")) +
+                                        QStringLiteral(", or ") + last + QStringLiteral(" to view the web page."));
 }
 
 // A link tells where it leads, to the eye and to a screen reader; a Help

@@ -99,13 +99,10 @@ void LogsMenu::showLog(log_id id) {
   }
   // The viewer runs on its own; none at all is said at once.
   const QString path = QString::fromStdString(log_file_path(id));
-  if (display_text_file_gui(path) != 0) {
-    QStringList viewers;
-    for (const char *viewer : TEXT_VIEWERS) viewers << QString::fromLatin1(viewer);
+  if (display_text_file_gui(path) != 0)
     host_.warn(host_.productName(),
                QStringLiteral("Unable to display log file.\n\nNone of these programs could be started: ") +
-                   viewers.join(QStringLiteral(", ")) + QStringLiteral(".\nThe log is in ") + path);
-  }
+                   text_viewers_tried().join(QStringLiteral(", ")) + QStringLiteral(".\nThe log is in ") + path);
 }
 
 // The file is truncated only after the question; a file that cannot be

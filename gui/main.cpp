@@ -5,6 +5,7 @@
 
 #include "app-run.h"
 #include "app/help-text.h"
+#include "base/completion-table.h"
 #include "base/version.h"
 #include "display-check.h"
 
@@ -49,17 +50,23 @@ bool is(const char *arg, const char *name) { return std::strcmp(arg, name) == 0;
 
 constexpr int EXIT_USAGE = 2;
 
+// KX7App's options and the Qt options it looks at itself: what it checks
+// and what the shell completes.
+constexpr kx7::option_spec OPTIONS[] = {
+    {"--serial"},           {"-h"},                  {"--help"},           {"--version"},
+    {"-platform", "NAME"}, {"--platform", "NAME"}, {"-display", "DISPLAY"}, {"--display", "DISPLAY"},
+    {"--unit", "PATH"},
+};
+
 // The first option with two dashes that KX7App does not know, or nullptr;
 // Qt's own options have one dash (-platform and -display also two). Only
 // the first eight characters of --serial count, as they always have.
 const char *unknown_option(int argc, char **argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--", 2) != 0 || std::strncmp(argv[i], "--serial", 8) == 0) continue;
-    if (is(argv[i], "--platform") || is(argv[i], "--display") || is(argv[i], "--unit")) {
-      ++i;  // its value
-      continue;
-    }
-    return argv[i];
+    const kx7::option_spec *spec = kx7::find_option_spec(OPTIONS, argv[i]);
+    if (spec == nullptr) return argv[i];
+    if (spec->value != nullptr) ++i;  // its value
   }
   return nullptr;
 }
@@ -76,6 +83,10 @@ const char *qt_option(int argc, char **argv, const char *name) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (kx7::asks_completion_table(argc, argv)) {
+    kx7::completion_table(stdout).options(OPTIONS);
+    return 0;
+  }
   if (argc == 2 && (is(argv[1], "-h") || is(argv[1], "--help"))) {
     usage(stdout);
     return 0;

@@ -55,7 +55,7 @@ int run_install(const std::string &dir) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  kx7::inst::answer_help_or_version(argc, argv, kx7::inst::CONSOLE_INSTALLER, HELP);
+  kx7::inst::answer_help_or_version(argc, argv, kx7::inst::CONSOLE_INSTALLER, HELP, {.argument = "CD-DIRECTORY"});
   if (argc < 2) {
     std::printf("usage : %s <cd mount directory>\n", kx7::inst::base_name(argv[0]).c_str());
     return EXIT_USAGE;

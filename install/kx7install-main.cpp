@@ -32,7 +32,7 @@ constexpr const char *HELP =
 
 int main(int argc, char **argv) {
   using namespace kx7::inst;
-  answer_help_or_version(argc, argv, GUI_INSTALLER, HELP);
+  answer_help_or_version(argc, argv, GUI_INSTALLER, HELP, {.argument = "CD-DIRECTORY"});
   // Everything that can end the program is checked before Qt starts: Qt
   // itself aborts when it finds no display.
   if (argc < 2) {

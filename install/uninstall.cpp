@@ -107,8 +107,9 @@ class Uninstall {
 
 int main(int argc, char **argv) {
   using namespace kx7::inst;
-  answer_help_or_version(argc, argv, UNINSTALL_NAME, HELP);
-  const bool purge = argc == 2 && std::strcmp(argv[1], "--purge") == 0;
+  constexpr kx7::option_spec OPTIONS[] = {{"--purge"}};
+  answer_help_or_version(argc, argv, UNINSTALL_NAME, HELP, {.options = OPTIONS});
+  const bool purge = argc == 2 && std::strcmp(argv[1], OPTIONS[0].name) == 0;
   if (argc > 2 || (argc == 2 && !purge)) {
     std::fputs(HELP, stderr);
     return EXIT_USAGE;

@@ -16,6 +16,8 @@
 
 #include "app/app-log.h"
 #include "app/help-text.h"
+#include "app/paths.h"
+#include "base/completion-table.h"
 #include "base/version.h"
 #include "check-status.h"
 #include "link/kx7.h"
@@ -39,6 +41,9 @@ constexpr double DEFAULT_CHECK_SECONDS = 10;
 constexpr double MAX_PERIOD_SECONDS = 86400;
 
 _kx7info dev;
+
+// Every option the monitor takes: what it parses and what the shell completes.
+constexpr option_spec OPTIONS[] = {{"--test"}, {"--unit", "PATH"}, {"-h"}, {"--help"}, {"--version"}};
 
 void usage(FILE *out) {
   std::fputs("kx7mon - watch a KX7 RAID-1 unit's mirror and mail its status when it breaks\n\n"
@@ -182,13 +187,22 @@ bool take_unit_option(std::vector<char *> *args) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (asks_completion_table(argc, argv)) {
+    completion_table(stdout).options(OPTIONS);
+    return 0;
+  }
   std::vector<char *> args(argv, argv + argc);
+  // One option at most besides --unit PATH, and only one the table holds.
   if (!take_unit_option(&args)) {
     usage(stderr);
     return 2;
   }
   argc = static_cast<int>(args.size());
   const char *arg = argc == 2 ? args[1] : "";
+  if (argc > 2 || (argc == 2 && find_option_spec(OPTIONS, arg) == nullptr)) {
+    usage(stderr);
+    return 2;
+  }
   if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
     usage(stdout);
     return 0;
@@ -197,12 +211,7 @@ int main(int argc, char **argv) {
     print_version("kx7mon");
     return 0;
   }
-  const bool test = std::strcmp(arg, "--test") == 0;
-  if (argc > 1 && !test) {
-    usage(stderr);
-    return 2;
-  }
-  if (test) return run_test();
+  if (std::strcmp(arg, "--test") == 0) return run_test();
   double search_seconds = 0;
   double check_seconds = 0;
   for (const std::string &why : {period_from_env("KX7MON_SEARCH_SECONDS", DEFAULT_SEARCH_SECONDS, &search_seconds),

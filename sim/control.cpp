@@ -109,6 +109,12 @@ const std::pair<const char *, Handler> HANDLERS[] = {
 }  // namespace
 }  // namespace ctl
 
+std::vector<const char *> control_request_names() {
+  std::vector<const char *> names;
+  for (const auto &[name, handler] : ctl::HANDLERS) names.push_back(name);
+  return names;
+}
+
 ControlReply run_control(SimState &s, const std::string &line, uint64_t now_ns) {
   const ctl::Request r = ctl::tokenize(line, now_ns);
   if (r.words.empty()) return ctl::err("empty request");

@@ -20,6 +20,7 @@
 #include "peer.h"
 #include "serial-link.h"
 #include "sim-setup.h"
+#include "base/completion-table.h"
 #include "base/version.h"
 
 namespace kx7::sim {
@@ -66,18 +67,36 @@ bool parse_baud(const char *text, unsigned &baud) {
   return true;
 }
 
+// Every option of the simulator's run: what it parses and what the shell
+// completes (with -h, --help, --version and the ctl command).
+constexpr option_spec RUN_OPTIONS[] = {
+    {"--dir", "DIR"}, {"--no-fuse"}, {"--no-serial"}, {"--serial-name", "NAME"}, {"--baud", "RATE"},
+};
+constexpr option_spec INFO_OPTIONS[] = {{"-h"}, {"--help"}, {"--version"}};
+constexpr const char *CTL_COMMAND = "ctl";
+
 bool parse(int argc, char **argv, Options &o) {
   for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--dir" && i + 1 < argc) o.dir = argv[++i];
+    const option_spec *spec = find_option_spec(RUN_OPTIONS, argv[i]);
+    if (spec == nullptr || (spec->value != nullptr && i + 1 >= argc)) return false;
+    const std::string a = spec->name;
+    const char *value = spec->value != nullptr ? argv[++i] : nullptr;
+    if (a == "--dir") o.dir = value;
     else if (a == "--no-fuse") o.fuse = false;
     else if (a == "--no-serial") o.serial = false;
-    else if (a == "--serial-name" && i + 1 < argc) o.serial_name = argv[++i];
-    else if (a == "--baud" && i + 1 < argc) {
-      if (!parse_baud(argv[++i], o.baud)) return false;
-    } else return false;
+    else if (a == "--serial-name") o.serial_name = value;
+    else if (!parse_baud(value, o.baud)) return false;  // --baud
   }
   return !o.dir.empty() && !o.serial_name.empty() && o.serial_name.find('/') == std::string::npos;
+}
+
+void print_completion_table() {
+  completion_table table(stdout);
+  table.options(RUN_OPTIONS);
+  table.options(INFO_OPTIONS);
+  const char *const ctl_values[] = {"DIR", "REQUEST"};
+  table.command(CTL_COMMAND, ctl_values);
+  for (const char *request : control_request_names()) table.word(CTL_COMMAND, request);
 }
 
 // SIGTERM and SIGINT arrive through a descriptor, blocked for every thread.
@@ -168,6 +187,10 @@ int run_simulator(int argc, char **argv) {
 }  // namespace kx7::sim
 
 int main(int argc, char **argv) {
+  if (kx7::asks_completion_table(argc, argv)) {
+    kx7::sim::print_completion_table();
+    return 0;
+  }
   if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
     kx7::sim::usage(stdout);
     return 0;
@@ -176,6 +199,6 @@ int main(int argc, char **argv) {
     kx7::print_version("kx7sim");
     return 0;
   }
-  if (argc >= 2 && std::strcmp(argv[1], "ctl") == 0) return kx7::sim::run_ctl_client(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], kx7::sim::CTL_COMMAND) == 0) return kx7::sim::run_ctl_client(argc, argv);
   return kx7::sim::run_simulator(argc, argv);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "faults.h"
 #include "protocol.h"
@@ -52,5 +53,7 @@ class Peer {
 
 // Runs one control request line against the state (see README).
 ControlReply run_control(SimState &s, const std::string &line, uint64_t now_ns);
+// The first words of the requests run_control knows, in its order.
+std::vector<const char *> control_request_names();
 
 }  // namespace kx7::sim

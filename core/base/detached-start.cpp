@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 extern char **environ;
 
@@ -102,6 +104,110 @@ int start_detached(const char *const paths[], int count, char *const argv[]) {
   } while (n < 0 && errno == EINTR);
   close(fds[0]);
   return n == static_cast<ssize_t>(sizeof err) ? err : 0;
+}
+
+namespace {
+
+// What the watched start's pipe carries: the start's errno from the
+// program's process, the exit status from the one that watches it.
+struct watch_report {
+  int kind;
+  int value;
+};
+constexpr int REPORT_START_ERROR = 1;
+constexpr int REPORT_ENDED = 2;
+constexpr int WATCH_STEP_MS = 10;
+
+void send_report(int fd, int kind, int value) {
+  const watch_report report{kind, value};
+  ssize_t n;
+  do {
+    n = write(fd, &report, sizeof report);
+  } while (n < 0 && errno == EINTR);
+}
+
+// Waits for child pid at most limit_ms, looking every step and sleeping
+// between; true with its wait status once it ended, false while it runs on
+// (it is left running).
+bool ended_within(pid_t pid, int limit_ms, int *status) {
+  const struct timespec step = {0, WATCH_STEP_MS * 1000L * 1000L};
+  for (int waited = 0;; waited += WATCH_STEP_MS) {
+    const pid_t got = waitpid(pid, status, WNOHANG);
+    if (got == pid) return true;
+    if (got < 0 && errno != EINTR) return false;
+    if (waited >= limit_ms) return false;
+    nanosleep(&step, nullptr);
+  }
+}
+
+[[noreturn]] void exec_watched(const char *const paths[], int count, char *const argv[], int report_fd) {
+  leave_the_caller(report_fd);
+  int err = ENOENT;
+  for (int i = 0; i < count; ++i) {
+    execve(paths[i], argv, environ);
+    if (errno != ENOENT && errno != ENOTDIR) err = errno;
+  }
+  send_report(report_fd, REPORT_START_ERROR, err);
+  _exit(127);
+}
+
+// The watcher, in a session of its own: starts the program, and reports its
+// end if it comes within wait_ms.
+[[noreturn]] void watch(const char *const paths[], int count, char *const argv[], int wait_ms, int report_fd) {
+  setsid();
+  const pid_t program = fork();
+  if (program < 0) {
+    send_report(report_fd, REPORT_START_ERROR, errno);
+    _exit(0);
+  }
+  if (program == 0) {
+    const int fd = fcntl(report_fd, F_DUPFD_CLOEXEC, 3);
+    exec_watched(paths, count, argv, fd >= 3 ? fd : report_fd);
+  }
+  int status = 0;
+  if (ended_within(program, wait_ms, &status))
+    send_report(report_fd, REPORT_ENDED, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  _exit(0);
+}
+
+}  // namespace
+
+watched_start start_detached_watched(const char *const paths[], int count, char *const argv[], int wait_ms) {
+  watched_start outcome;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    outcome.start_error = errno;
+    return outcome;
+  }
+  std::fflush(nullptr);  // no buffered output written twice by a child
+  const pid_t pid = fork();
+  if (pid < 0) {
+    outcome.start_error = errno;
+    close(fds[0]);
+    close(fds[1]);
+    return outcome;
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    watch(paths, count, argv, wait_ms, fds[1]);
+  }
+  close(fds[1]);
+  watch_report report{};
+  ssize_t n;
+  // Until both the program's exec and the watcher have closed the pipe.
+  while ((n = read(fds[0], &report, sizeof report)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n != static_cast<ssize_t>(sizeof report)) break;
+    if (report.kind == REPORT_START_ERROR) outcome.start_error = report.value;
+    if (report.kind == REPORT_ENDED) {
+      outcome.ended = true;
+      outcome.exit_status = report.value;
+    }
+  }
+  close(fds[0]);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return outcome;
 }
 
 }  // namespace kx7

@@ -21,4 +21,18 @@ std::vector<std::string> program_places(const char *name, const std::vector<std:
 // made beforehand.
 int start_detached(const char *const paths[], int count, char *const argv[]);
 
+// What became of a program started detached and watched for a while.
+struct watched_start {
+  int start_error = 0;   // the errno of the start; 0 once it ran
+  bool ended = false;    // it ended within the wait
+  int exit_status = 0;   // then its exit status (128 + N for signal N)
+};
+
+// As start_detached, then waits up to wait_ms for the program to end, for a
+// program whose quick failure says something (a desktop's opener exits
+// non-zero at once when it has nothing to open a file with). The caller
+// waits that long at most; one that runs on is not waited for and is no
+// child of the caller. Not for a signal handler.
+watched_start start_detached_watched(const char *const paths[], int count, char *const argv[], int wait_ms);
+
 }  // namespace kx7

@@ -23,6 +23,7 @@
 #include "base/child.h"
 #include "base/detached-start.h"
 #include "base/fatal-signals.h"
+#include "firmware/monitor-service.h"
 
 namespace kx7 {
 
@@ -63,30 +64,39 @@ std::string failure_text(const monitor_places &p, int err) {
   return std::string("Unable to start ") + MONITOR_PROGRAM + ": " + std::strerror(err) + ". Start it by hand.";
 }
 
-// The pause in force: what a signal handler or exit() needs.
+// The pause in force: what a signal handler or exit() needs. When the
+// service manager ran the monitor, the service is started again instead.
 volatile sig_atomic_t monitor_stopped = 0;
 bool pause_active = false;
+bool pause_by_service = false;
 bool exit_hook_registered = false;
 monitor_places pause_places;
+service_start pause_service;
 signal_log pause_log;
 std::unique_ptr<fatal_signal_hook> pause_hook;
 
 void start_from_handler(int) {
   if (!monitor_stopped) return;
   monitor_stopped = 0;
-  if (start_monitor(pause_places) == 0) return;
-  const char *const parts[] = {pause_places.not_found, nullptr};
+  const bool by_service = pause_by_service;
+  if ((by_service ? pause_service.start() : start_monitor(pause_places)) == 0) return;
+  const char *text = by_service ? pause_service.failed_text() : pause_places.not_found;
+  const char *const parts[] = {text, nullptr};
   pause_log.write(MONITOR_PROGRAM, parts);
-  const size_t len = strnlen(pause_places.not_found, sizeof pause_places.not_found);
-  [[maybe_unused]] const ssize_t shown = write(STDERR_FILENO, pause_places.not_found, len);
+  [[maybe_unused]] const ssize_t shown = write(STDERR_FILENO, text, strnlen(text, TEXT_SIZE));
   [[maybe_unused]] const ssize_t ended = write(STDERR_FILENO, "\n", 1);
+}
+
+// Starts the monitor the way it ran before the pause; as kx7_mon_control.
+int start_again(std::string *why) {
+  return pause_by_service ? start_monitor_service(why) : kx7_mon_control(1, why);
 }
 
 void restart_at_exit() {
   if (!monitor_stopped) return;
   monitor_stopped = 0;
   std::string why;
-  if (kx7_mon_control(1, &why) != 0) fprintf(stderr, "%s\n", why.c_str());
+  if (start_again(&why) != 0) fprintf(stderr, "%s\n", why.c_str());
 }
 
 }  // namespace
@@ -146,8 +156,14 @@ monitor_pause::monitor_pause() {
     std::atexit(restart_at_exit);
     exit_hook_registered = true;
   }
+  // The service's monitor is stopped through the service manager, and
+  // started again through it, so it stays under the service; any other
+  // monitor is killed as before.
+  pause_by_service = monitor_service_active();
+  if (pause_by_service) pause_service.prepare();
   pause_hook = std::make_unique<fatal_signal_hook>(start_from_handler);
   monitor_stopped = 1;
+  if (pause_by_service) stop_monitor_service();
   stop_monitor_and_wait();
 }
 
@@ -159,7 +175,7 @@ int monitor_pause::resume(std::string *why) {
   pause_active = false;
   // The hook stays until the monitor runs: a signal meanwhile starts it
   // too (a second monitor ends at once) rather than not at all.
-  const int result = monitor_stopped ? kx7_mon_control(1, why) : 0;
+  const int result = monitor_stopped ? start_again(why) : 0;
   monitor_stopped = 0;
   pause_hook.reset();
   return result;

@@ -3,6 +3,10 @@
 // failure, through exit() or by a terminating signal (SIGINT, SIGTERM,
 // SIGHUP, SIGQUIT, SIGPIPE). One pause at a time per process.
 //
+// Where the service manager runs the monitor (kx7mon.service), the pause
+// stops and starts that service through systemctl (monitor-service.h), so
+// the monitor stays under the service; other monitors are killed as ever.
+//
 // A started monitor is a daemon of its own, whoever starts it and from
 // where (a signal handler included): its own session, standard streams on
 // /dev/null, working directory "/", no signal blocked or ignored, no other

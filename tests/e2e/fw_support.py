@@ -1,5 +1,6 @@
 """Support for the firmware tests: HEX files written by srec_cat, stand-ins
-for pkill and kx7mon first on PATH, and a real FTP server on loopback.
+for pkill, kx7mon and systemctl first on PATH, and a real FTP server on
+loopback.
 
     with Env() as env:
         stubs = MonitorStubs(env)            # pkill and kx7mon record here
@@ -34,11 +35,21 @@ class MonitorStubs:
               "sleep %s\ncount=$('%s' ctl '%s' log count)\necho \"pkill $* after $count\" >> '%s'\n"
               % (pkill_seconds, sim, env.sim_dir, self.record))
         env.stand_in("kx7mon", "echo start >> '%s'\n" % self.record)
+        # No service manager runs the monitor unless a test says so.
+        env.stand_in("systemctl", "exit 3\n")
+        self.sim, self.sim_dir, self.env = sim, env.sim_dir, env
         # "clear" as console_io has it, also counting how often it runs.
         self.clear_runs = os.path.join(env.home, "clear-runs")
         env.stand_in("clear", "printf '%%s' '%s'\necho run >> '%s'\n" % (CLEAR, self.clear_runs))
         # The download offer fails at once unless a test serves files.
         env.env["KX7_FTP_HOST"] = closed_port()
+
+    def service_runs(self):
+        """From now on systemctl says kx7mon.service is active and records
+        every other call with the buffers the unit had received by then."""
+        self.env.stand_in("systemctl",
+              "[ \"$1\" = is-active ] && exit 0\ncount=$('%s' ctl '%s' log count)\n"
+              "echo \"systemctl $* after $count\" >> '%s'\n" % (self.sim, self.sim_dir, self.record))
 
     def lines(self):
         return read_text(self.record).splitlines()

@@ -205,6 +205,7 @@ class EmailScreens(SharedEnvTestCase):
         self.assertEqual(con.screen("[Y/n]: "), screen)
         con.keys("\r")
         self.assertEqual(con.upto("    Test Email Sent Successfully.\n"), "\n    Test Email Sent Successfully.\n")
+        self.assertEqual(con.upto("\n"), "    The server %s took it for ops@example.com.\n" % self.sink.address)
         mail = self.sink.wait_for(1)[0]
         self.assertEqual(mail.rcpt_tos, ["ops@example.com"])
         self.assertEqual(mail.mail_from, "kx7@example.com")

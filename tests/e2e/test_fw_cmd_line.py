@@ -126,6 +126,19 @@ class Upgrade(unittest.TestCase):
                              (255, "%s is not a regular file\n" % env.home))
             self.assertIn("KX7 console: --upgrade %s: not started (exit status 255)\n" % env.home, env.app_log())
 
+    def test_the_services_monitor_stays_under_the_service(self):
+        with Env() as env:
+            stubs = MonitorStubs(env)
+            stubs.service_runs()
+            path, data = make_hex(env, 1000)
+            env.ctl("log", "clear")
+            self.assertEqual(env.run_console("--upgrade", path), (0, ""))
+            self.check_upgrade(env, data, 0)
+            lines = stubs.lines()
+            # Stopped before the first buffer of the upgrade, started after the last.
+            self.assertEqual(lines[:2], ["systemctl stop kx7mon.service after 3", "pkill -9 kx7mon after 3"])
+            self.assertEqual(lines[2:], ["systemctl start kx7mon.service after %d" % len(env.received())])
+
     def test_a_monitor_that_cannot_be_started_again_is_said(self):
         with Env() as env:
             MonitorStubs(env)

@@ -171,7 +171,7 @@ TEST_F(EmailPageTest, TestMailUsesThePagesUnsavedFieldsElseTheSavedOnes) {
   edit("lineEditToEmailAddress")->setText("edited@example.com");
   dialogs.answers = {press(QMessageBox::Ok)};
   widget<QPushButton>("TestEmailButton")->click();
-  ASSERT_EQ(dialogs.shown.size(), 1u);
+  ASSERT_EQ(dialogs.shown.size(), 2u) << "the question, then what became of the mail";
   EXPECT_EQ(dialogs.shown[0].caption, "Send Status E-mail");
   EXPECT_EQ(dialogs.shown[0].text, "Status Message Address: edited@example.com\nSubject: Disk alarm");
   EXPECT_EQ(dialogs.shown[0].default_button, QMessageBox::Cancel);
@@ -186,6 +186,11 @@ TEST_F(EmailPageTest, TestMailUsesThePagesUnsavedFieldsElseTheSavedOnes) {
   EXPECT_TRUE(body.contains("\n\nArray Status:  ")) << body.toStdString();
   EXPECT_TRUE(body.contains("\nMirvox Properties:\n")) << body.toStdString();
   EXPECT_EQ(options(), saved) << "nothing saved by a test";
+  // The mail that went out is said, with where it went.
+  EXPECT_EQ(dialogs.shown[1].icon, QMessageBox::Information);
+  EXPECT_EQ(dialogs.shown[1].caption, "Send Email");
+  EXPECT_EQ(dialogs.shown[1].text, QString::fromStdString("Test e-mail sent: the server " + server.address() +
+                                                          " took it for edited@example.com."));
 
   // From the Tools menu, on the main page: the saved options.
   click("MainButton");
@@ -194,14 +199,16 @@ TEST_F(EmailPageTest, TestMailUsesThePagesUnsavedFieldsElseTheSavedOnes) {
   mails = server.wait_for(2);
   ASSERT_EQ(mails.size(), 2u);
   EXPECT_EQ(mail_header(mails[1], "To"), "saved@example.com");
-  EXPECT_EQ(dialogs.shown[1].text, "Status Message Address: saved@example.com\nSubject: Disk alarm");
+  ASSERT_EQ(dialogs.shown.size(), 4u);
+  EXPECT_EQ(dialogs.shown[2].text, "Status Message Address: saved@example.com\nSubject: Disk alarm");
+  EXPECT_TRUE(dialogs.shown[3].text.endsWith(" took it for saved@example.com.")) << dialogs.shown[3].text.toStdString();
 
   // Cancel sends nothing.
   dialogs.answers = {press(QMessageBox::Cancel)};
   window->toolsE_MailSend_TestMessageAction->trigger();
   QTest::qWait(300);
   EXPECT_EQ(server.mails().size(), 2u);
-  EXPECT_EQ(dialogs.shown.size(), 3u);
+  EXPECT_EQ(dialogs.shown.size(), 5u);
 }
 
 // A server that takes the connection and never greets: the window's timers

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "gui_fixture.h"
 #include "launch.h"
@@ -130,6 +131,9 @@ TEST_F(Logs, ViewerChoiceAndNoViewerAtAll) {
   const gui::Box &box = only_box();
   EXPECT_EQ(box.caption, w.productName());
   EXPECT_TRUE(box.text.startsWith("Unable to display log file.")) << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains("could be started: emacs, kwrite, konqueror, firefox, mozilla, gedit, xdg-open, "
+                                "x-terminal-emulator -e less.\n"))
+      << box.text.toStdString();
   EXPECT_TRUE(box.text.contains(QString::fromStdString(log_path(LOG_APPLICATION))));
   dialogs.shown.clear();
   programs.add("gedit");
@@ -138,6 +142,53 @@ TEST_F(Logs, ViewerChoiceAndNoViewerAtAll) {
   ASSERT_TRUE(programs.wait_lines(1));
   EXPECT_EQ(started(programs.lines()[0]).program, "kwrite");
   EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// After the named viewers the desktop's opener, which counts unless it
+// fails at once, then the pager in a terminal window.
+TEST_F(Logs, AfterTheNamedViewersTheDesktopsOpenerThenAPagerInATerminal) {
+  const std::string file = home.scratch() + "/kx7 log.txt";
+  write_text_file(file, "entries\n");
+  const struct {
+    const char *name;
+    std::function<void()> set_up;
+    std::vector<std::string> started;  // program|argument count|arguments, in order
+  } cases[] = {
+      {"a named viewer first", [&] { programs.add("gedit"); programs.add("xdg-open"); }, {"gedit|1|" + file}},
+      {"the opener", [&] { programs.add("xdg-open"); programs.add("x-terminal-emulator"); }, {"xdg-open|1|" + file}},
+      {"an opener that fails",
+       [&] {
+         programs.add("xdg-open", false, 3);
+         programs.add("x-terminal-emulator");
+       },
+       {"xdg-open|1|" + file, "x-terminal-emulator|3|-e less " + file}},
+      {"no opener", [&] { programs.add("x-terminal-emulator"); }, {"x-terminal-emulator|3|-e less " + file}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(home.scratch() + "/programs");
+    fs::create_directories(home.scratch() + "/programs/bin");
+    c.set_up();
+    EXPECT_EQ(gui::display_text_file_gui(QString::fromStdString(file)), 0);
+    ASSERT_TRUE(programs.wait_lines(c.started.size()));
+    QTest::qWait(100);  // room for a start that must not come
+    std::vector<std::string> got;
+    for (const std::string &line : programs.lines()) got.push_back(line.substr(0, line.rfind('|')));
+    EXPECT_EQ(got, c.started);
+  }
+  // An opener that is still at work after its wait has shown the file.
+  fs::remove_all(home.scratch() + "/programs");
+  fs::create_directories(home.scratch() + "/programs/bin");
+  programs.add("xdg-open", true);
+  programs.add("x-terminal-emulator");
+  EXPECT_EQ(gui::display_text_file_gui(QString::fromStdString(file)), 0);
+  programs.release();
+  ASSERT_TRUE(programs.wait_lines(2));
+  QTest::qWait(100);
+  const std::vector<std::string> lines = programs.lines();
+  EXPECT_EQ(started(lines.back()).program, "xdg-open");
+  EXPECT_EQ(lines.size(), 2u) << "no terminal";
+  EXPECT_TRUE(zombie_children().empty());
 }
 
 // The viewer gets an absolute path, so a name never reads as its option;

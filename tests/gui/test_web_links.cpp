@@ -1,7 +1,7 @@
 // The four web links and the Help menu's pages: each starts the first
 // browser found (stand-ins alone on PATH) with its address as the one
-// argument, never waiting for it; with no browser at all the user is told
-// at once.
+// argument, never waiting for it, then the desktop's opener; with none at
+// all the user is told at once.
 #include <QAction>
 
 #include "gui_fixture.h"
@@ -55,13 +55,32 @@ TEST_F(WebLinks, TheNextBrowserWhenTheFirstIsMissing) {
   EXPECT_TRUE(dialogs.shown.empty());
 }
 
+// With none of the named browsers the desktop's opener opens the page; one
+// that fails at once counts as none.
+TEST_F(WebLinks, TheDesktopsOpenerAfterTheNamedBrowsers) {
+  programs.add("xdg-open");
+  start();
+  click("WebLinkOtherProds");
+  ASSERT_TRUE(programs.wait_lines(1));
+  const Started s = started(programs.lines()[0]);
+  EXPECT_EQ(s.program, "xdg-open");
+  EXPECT_EQ(s.args, "www.orvane.example/product_overviews.php");
+  EXPECT_TRUE(dialogs.shown.empty());
+
+  programs.add("xdg-open", false, 4);
+  click("WebLinkOtherProds");
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text, "You need firefox, konqueror, mozilla, or xdg-open to view the web page.");
+  EXPECT_TRUE(zombie_children().empty());
+}
+
 TEST_F(WebLinks, NoBrowserAtAllIsWarnedAtOnce) {
   KX7Main &w = start();
   click("WebLinkOrvaneMain");
   ASSERT_EQ(dialogs.shown.size(), 1u) << "known before the click returns";
   EXPECT_EQ(dialogs.shown[0].icon, QMessageBox::Warning);
   EXPECT_EQ(dialogs.shown[0].caption, "KX7");
-  EXPECT_EQ(dialogs.shown[0].text, "You need mozilla, konqueror, or firefox to view the web page.");
+  EXPECT_EQ(dialogs.shown[0].text, "You need firefox, konqueror, mozilla, or xdg-open to view the web page.");
   w.helpRegister_ProductAction->trigger();
   EXPECT_EQ(dialogs.shown.size(), 2u);
   EXPECT_TRUE(zombie_children().empty());

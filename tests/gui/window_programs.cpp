@@ -20,7 +20,7 @@ ProgramStandIns::ProgramStandIns(const std::string &dir)
       release_(dir + "/release"),
       stand_ins_(dir + "/bin", StandIns::Path::only) {}
 
-void ProgramStandIns::add(const char *name, bool hold) {
+void ProgramStandIns::add(const char *name, bool hold, int status) {
   std::string body;
   if (hold) body += "while [ ! -e '" + release_ + "' ]; do /bin/sleep 0.05; done\n";
   body += "printf '%s|%s|%s|%s\\n' \"${0##*/}\" \"$#\" \"$*\" \"$$\" >> '" + record_ + "'\n";
@@ -28,7 +28,7 @@ void ProgramStandIns::add(const char *name, bool hold) {
     // Say it runs before it waits, so the test can look at it meanwhile.
     body = "printf 'running|%s|%s|%s\\n' \"$#\" \"$*\" \"$$\" >> '" + record_ + "'\n" + body;
   }
-  stand_ins_.add(name, body);
+  stand_ins_.add(name, body + "exit " + std::to_string(status) + "\n");
 }
 
 void ProgramStandIns::release() const { write_text_file(release_, ""); }

@@ -18,10 +18,10 @@ class ProgramStandIns {
  public:
   explicit ProgramStandIns(const std::string &dir);
 
-  // A program that appends "NAME|ARGC|ARGS|PID" to the record and ends;
-  // with hold, it first waits until release() (so a test can tell whether
-  // its starter waited for it).
-  void add(const char *name, bool hold = false);
+  // A program that appends "NAME|ARGC|ARGS|PID" to the record and ends
+  // with status; with hold, it first waits until release() (so a test can
+  // tell whether its starter waited for it).
+  void add(const char *name, bool hold = false, int status = 0);
   void release() const;
   // The record's lines so far; wait_lines processes events until there
   // are n (false after 10 s).

@@ -12,6 +12,13 @@ MonitorStandIns::MonitorStandIns(const TempHome &home)
   // before its line is written.
   stand_ins_.add("pkill", "sleep 0.3\necho \"pkill $*\" >> '" + record_ + "'\n");
   stand_ins_.add("kx7mon", "echo start >> '" + record_ + "'\n");
+  // No service manager runs the monitor (as "systemctl is-active" says).
+  stand_ins_.add("systemctl", "exit 3\n");
+}
+
+void MonitorStandIns::service_runs(int status) {
+  stand_ins_.add("systemctl", "[ \"$1\" = is-active ] && exit 0\necho \"systemctl $*\" >> '" + record_ +
+                                  "'\nexit " + std::to_string(status) + "\n");
 }
 
 std::string MonitorStandIns::recorded() const { return read_text_file(record_); }

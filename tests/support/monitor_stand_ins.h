@@ -1,6 +1,7 @@
-// Stand-ins for pkill and kx7mon first on PATH, for tests that stop and
-// start the monitor: each run appends a line to a record ("pkill -9
-// kx7mon", "start"); and a helper that runs a piece of a test in a child
+// Stand-ins for pkill, kx7mon and systemctl first on PATH, for tests that
+// stop and start the monitor: each run appends a line to a record ("pkill
+// -9 kx7mon", "start"); systemctl says no service runs, and says nothing,
+// unless service_runs(); and a helper that runs a piece of a test in a child
 // process, for the ways a program ends.
 #pragma once
 
@@ -22,6 +23,10 @@ class MonitorStandIns {
   // The monitor is started by a detached child: waits (bounded) for its line.
   std::string recorded_after_start() const;
   StandIns &stand_ins() { return stand_ins_; }
+  // From now on systemctl says kx7mon.service is active and records every
+  // call but is-active ("systemctl stop kx7mon.service"), ending with
+  // status (for stop and start).
+  void service_runs(int status = 0);
 
  private:
   std::string record_;

@@ -88,6 +88,53 @@ TEST_F(MonitorStandIns, SignalAfterResumeIsTheProgramsOwn) {
   EXPECT_EQ(recorded(), "pkill -9 kx7mon\nstart\n");
 }
 
+// Where the service manager runs the monitor, it is stopped and started
+// through the service, so it stays under it: never started on its own.
+TEST_F(MonitorStandIns, TheServicesMonitorIsStoppedAndStartedThroughTheService) {
+  monitor_.service_runs();
+  {
+    monitor_pause pause;
+    EXPECT_EQ(recorded(), "systemctl stop kx7mon.service\npkill -9 kx7mon\n");
+  }
+  EXPECT_EQ(recorded(), "systemctl stop kx7mon.service\npkill -9 kx7mon\nsystemctl start kx7mon.service\n");
+
+  // A program that ends on a signal meanwhile starts the service, not the monitor.
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    std::remove(record().c_str());
+    const int status = in_child([sig] {
+      monitor_pause pause;
+      raise(sig);
+      sleep_ms(5000);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(recorded_after_start(),
+              "systemctl stop kx7mon.service\npkill -9 kx7mon\nsystemctl start --no-block kx7mon.service\n");
+  }
+  std::remove(record().c_str());
+  const int status = in_child([] {
+    monitor_pause pause;
+    std::exit(0);
+  });
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(recorded(), "systemctl stop kx7mon.service\npkill -9 kx7mon\nsystemctl start kx7mon.service\n");
+}
+
+// A service that will not stop is killed as any monitor; one that will not
+// start again is said and logged.
+TEST_F(MonitorStandIns, AServiceThatFailsIsSaid) {
+  monitor_.service_runs(1);
+  monitor_pause pause;
+  EXPECT_EQ(recorded(), "systemctl stop kx7mon.service\npkill -9 kx7mon\n");
+  std::string why;
+  EXPECT_EQ(pause.resume(&why), -1);
+  EXPECT_EQ(why, "Unable to start kx7mon.service: systemctl start kx7mon.service ended with status 1.");
+  EXPECT_NE(home_.app_log().find("kx7mon: Unable to stop kx7mon.service: systemctl stop kx7mon.service ended "
+                                 "with status 1.\n"), std::string::npos) << home_.app_log();
+  EXPECT_NE(home_.app_log().find("kx7mon: " + why + "\n"), std::string::npos) << home_.app_log();
+  EXPECT_EQ(recorded().find("\nstart\n"), std::string::npos) << "no monitor of its own";
+}
+
 // A monitor stand-in that writes down what it was started with: its
 // standard streams, directory, blocked and ignored signals, session and
 // open descriptors.
