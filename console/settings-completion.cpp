@@ -6,8 +6,8 @@ namespace kx7::console {
 
 std::vector<std::string> completion_values(const setting &s) {
   std::vector<std::string> values;
-  if (s.choices.empty()) return values;
-  for (int value = s.low; value <= s.high; ++value) values.push_back(setting_text(s, value));
+  // The words --set takes for a choice; a number completes to nothing.
+  for (const setting_choice &c : s.choices) values.emplace_back(c.word);
   return values;
 }
 
