@@ -66,6 +66,8 @@ constexpr int IDLE = 0;
 constexpr int REBUILD_IN_PROGRESS = 1;
 constexpr int REBUILD_COMPLETED = 2;
 constexpr int REBUILD_PENDING = 7;
+constexpr int REBUILD_PAUSED = 9;
+constexpr int REBUILD_PAUSED_ALT = 10;  // paused, as the unit also reports it
 }  // namespace astat
 
 namespace cfg {

@@ -70,6 +70,7 @@ void decode_array(const _kx7info *info, unit_state &s) {
   s.mirror_status = mirror_status[s.mirror_index];
   s.copy_running = s.array_status_code == astat::REBUILD_IN_PROGRESS;
   s.copy_pending = s.array_status_code == astat::REBUILD_PENDING;
+  s.copy_paused = s.array_status_code == astat::REBUILD_PAUSED || s.array_status_code == astat::REBUILD_PAUSED_ALT;
   s.source_channel = copy_source_channel(info);
   s.target_channel = s.source_channel == 1 ? 2 : 1;
   s.sectors_done = get_sectors_done(info);

@@ -62,6 +62,7 @@ struct unit_state {
   std::string mirror_status;           // the unit's own words for the two bytes
   bool copy_running = false;           // status 1
   bool copy_pending = false;           // status 7: the unit waits to start a copy
+  bool copy_paused = false;            // status 9 or 10: the user paused the copy
   int source_channel = 1;              // copy direction: from source_channel to target_channel
   int target_channel = 2;
   uint64_t sectors_done = 0;           // from the reply header, while a copy runs
