@@ -1,30 +1,23 @@
 #include "state-events.h"
 
-#include <string>
-
 #include "app/app-log.h"
 #include "mail/email-send.h"
 #include "monitor-mail.h"
-#include "unit/unit-state.h"
+#include "source.h"
+#include "unit/mirror-verdict.h"
 
 namespace kx7::mon {
 
 namespace {
 
-enum class mirror_seen { unknown, intact, broken };
-
-mirror_seen last_mirror = mirror_seen::unknown;
+unit_reporter reporter;
 uint64_t delivered = 0;
 std::string last_mail_failure;  // reported since the last delivery
 
-// "DATA NOT IDENTICAL, channel 2 failed"
-std::string mirror_words(const unit_state &s) {
-  std::string out = s.mirror_status;
-  for (const channel_view &ch : s.channels)
-    if (!ch.present()) out += ", channel " + std::to_string(ch.number) + " " + channel_state_name(ch.state);
-  if (s.copy_running) out += ", mirror copy running";
-  if (s.copy_pending) out += ", mirror copy pending";
-  return out;
+void with_drive(hook_event &e, const channel_view &ch) {
+  e.channel = ch.number;
+  e.serial = ch.serial;
+  e.model = ch.model;
 }
 
 }  // namespace
@@ -34,15 +27,87 @@ void report_state_change(syslog_severity severity, const char *message) {
   send_syslog(severity, message);
 }
 
-void note_mirror_state(const _kx7info *dev) {
-  const unit_state s = decode_unit_state(dev);
-  const mirror_seen now = s.intact() ? mirror_seen::intact : mirror_seen::broken;
-  const mirror_seen before = last_mirror;
-  last_mirror = now;
-  if (now == before || (before == mirror_seen::unknown && now == mirror_seen::intact)) return;
-  const std::string text = (now == mirror_seen::broken ? "mirror not intact: " : "mirror restored: ") + mirror_words(s);
-  report_state_change(now == mirror_seen::broken ? syslog_severity::crit : syslog_severity::notice, text.c_str());
+hook_event unit_reporter::event(const char *word, const std::string &message) const {
+  hook_event e;
+  e.event = word;
+  e.unit_serial = serial_;
+  e.unit_path = path_;
+  e.message = message;
+  return e;
 }
+
+void unit_reporter::report(syslog_severity severity, const hook_event &e) {
+  report_state_change(severity, e.message.c_str());
+  pending_.push_back(e);
+}
+
+void unit_reporter::flush() {
+  run_alert_hook(pending_);
+  pending_.clear();
+}
+
+void unit_reporter::note_channel(const channel_view &ch) {
+  const std::string name = "channel " + std::to_string(ch.number);
+  hook_event e;
+  syslog_severity severity = syslog_severity::crit;
+  switch (ch.state) {
+    case channel_state::failed:
+      e = event("drive-failed", name + " failed: " + drive_identity(ch));
+      break;
+    case channel_state::absent:
+      e = event("drive-absent", name + " absent" + (ch.model.empty() ? "" : ": " + drive_identity(ch)));
+      break;
+    case channel_state::ok:
+      e = event("drive-working", name + " working: " + drive_identity(ch));
+      severity = syslog_severity::notice;
+      break;
+  }
+  with_drive(e, ch);
+  report(severity, e);
+}
+
+void unit_reporter::note_mirror(const unit_state &s, bool first) {
+  if (s.intact()) {
+    report(syslog_severity::notice, event("mirror-restored", "mirror restored: " + s.mirror_status));
+    changes.add("Mirror intact again");
+    return;
+  }
+  const std::string faults = mirror_fault_text(s);
+  hook_event e = event("mirror-broken", faults + "; mirror not intact");
+  if (const channel_view *ch = first_faulty_channel(s)) with_drive(e, *ch);
+  report(syslog_severity::crit, e);
+  if (!first) changes.add(("Mirror not intact (" + faults + ")").c_str());
+}
+
+void unit_reporter::note(const unit_state &s, const char *unit_path) {
+  const bool first = !checked_;
+  checked_ = true;
+  serial_ = s.serial;
+  path_ = unit_path != nullptr ? unit_path : "";
+  for (const channel_view &ch : s.channels) {
+    channel_state &before = channels_[ch.number == 2 ? 1 : 0];
+    if (ch.state != before) note_channel(ch);
+    before = ch.state;
+  }
+  const bool intact = s.intact();
+  if (intact != intact_) note_mirror(s, first);
+  intact_ = intact;
+  flush();
+}
+
+void unit_reporter::lost(const char *what) {
+  report(syslog_severity::warning, event("unit-lost", what));
+  flush();
+}
+
+void unit_reporter::back(const char *what) {
+  report(syslog_severity::notice, event("unit-back", what));
+  flush();
+}
+
+void note_unit_state(const unit_state &s, const char *unit_path) { reporter.note(s, unit_path); }
+void note_unit_lost(const char *what) { reporter.lost(what); }
+void note_unit_back(const char *what) { reporter.back(what); }
 
 void note_mail_result(int result, const char *to) {
   if (result == EMAIL_SENT) {

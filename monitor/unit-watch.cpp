@@ -14,7 +14,7 @@ void unit_watch::failed(_kx7info *dev, const char *what) {
     since_ = now;
     alert_delivered_ = false;
     alert_.cancel();
-    report_state_change(syslog_severity::warning, what);
+    note_unit_lost(what);
     // The link has logged this failure's own reason; the next ones would
     // only repeat it every few seconds.
     set_device_error_logging(0);
@@ -37,7 +37,7 @@ void unit_watch::answered(_kx7info *dev, const char *what) {
   failing_ = false;
   alert_.cancel();
   set_device_error_logging(1);
-  report_state_change(syslog_severity::notice, what);
+  note_unit_back(what);
   _email_opts opts;
   if (alert_delivered_ && load_enabled_options(&opts)) send_monitor_mail(dev, opts, REACHABLE_OPENING);
   alert_delivered_ = false;

@@ -77,7 +77,8 @@ class DebianPackage(unittest.TestCase):
             lines = set(f.read().splitlines())
         for line in ("User=root", "Environment=HOME=/root", "ExecStart=/usr/bin/kx7mon", "Restart=on-failure",
                      "Environment=KX7MON_TEXTFILE=/var/lib/prometheus/node-exporter/kx7.prom",
-                     "RestartPreventExitStatus=SIGKILL", "WantedBy=multi-user.target"):
+                     "EnvironmentFile=-/etc/default/kx7mon", "RestartPreventExitStatus=SIGKILL",
+                     "WantedBy=multi-user.target"):
             self.assertIn(line, lines)
 
     def test_manual_pages_are_the_programs_own_help(self):
