@@ -1,5 +1,7 @@
 #include "state-events.h"
 
+#include <cstdio>
+
 #include "app/app-log.h"
 #include "mail/email-send.h"
 #include "monitor-mail.h"
@@ -47,23 +49,15 @@ void unit_reporter::flush() {
 }
 
 void unit_reporter::note_channel(const channel_view &ch) {
-  const std::string name = "channel " + std::to_string(ch.number);
-  hook_event e;
-  syslog_severity severity = syslog_severity::crit;
-  switch (ch.state) {
-    case channel_state::failed:
-      e = event("drive-failed", name + " failed: " + drive_identity(ch));
-      break;
-    case channel_state::absent:
-      e = event("drive-absent", name + " absent" + (ch.model.empty() ? "" : ": " + drive_identity(ch)));
-      break;
-    case channel_state::ok:
-      e = event("drive-working", name + " working: " + drive_identity(ch));
-      severity = syslog_severity::notice;
-      break;
-  }
+  const bool working = ch.state == channel_state::ok;
+  const bool named = ch.state != channel_state::absent || !ch.model.empty();
+  char line[600];
+  std::snprintf(line, sizeof line, "channel %d %s%s%.500s", ch.number, working ? "working" : channel_state_name(ch.state),
+                named ? ": " : "", named ? drive_identity(ch).c_str() : "");
+  const char *word = working ? "drive-working" : ch.state == channel_state::failed ? "drive-failed" : "drive-absent";
+  hook_event e = event(word, line);
   with_drive(e, ch);
-  report(severity, e);
+  report(working ? syslog_severity::notice : syslog_severity::crit, e);
 }
 
 void unit_reporter::note_mirror(const unit_state &s, bool first) {
@@ -95,15 +89,13 @@ void unit_reporter::note(const unit_state &s, const char *unit_path) {
   flush();
 }
 
-void unit_reporter::lost(const char *what) {
-  report(syslog_severity::warning, event("unit-lost", what));
+void unit_reporter::reach(syslog_severity severity, const char *word, const char *what) {
+  report(severity, event(word, what));
   flush();
 }
 
-void unit_reporter::back(const char *what) {
-  report(syslog_severity::notice, event("unit-back", what));
-  flush();
-}
+void unit_reporter::lost(const char *what) { reach(syslog_severity::warning, "unit-lost", what); }
+void unit_reporter::back(const char *what) { reach(syslog_severity::notice, "unit-back", what); }
 
 void note_unit_state(const unit_state &s, const char *unit_path) { reporter.note(s, unit_path); }
 void note_unit_lost(const char *what) { reporter.lost(what); }

@@ -42,6 +42,7 @@ class unit_reporter {
  private:
   void note_channel(const channel_view &ch);
   void note_mirror(const unit_state &s, bool first);
+  void reach(syslog_severity severity, const char *word, const char *what);
   // Logs the change now; its hook runs at flush, with the others of the check.
   void report(syslog_severity severity, const hook_event &e);
   void flush();
