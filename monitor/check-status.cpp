@@ -35,8 +35,9 @@ double restored_sent_at = -MAIL_HOLD_DOWN_SECONDS;  // ... and of the last "rest
 check_result read_status(_kx7info *dev, unit_watch *watch) {
   // With metrics on, the configuration first (it holds a part of each
   // channel's error count): the array read after it leaves its reply's copy
-  // counts in the record for the decode. A failed read keeps it as it was.
-  if (metrics_on() && read_buffers(dev, BUFF_CONFIG) != 0) watch->failed(dev, UNREADABLE);
+  // counts in the record for the decode. A failed read keeps it as it was;
+  // whether the unit answers is the status read's to say.
+  if (metrics_on()) read_buffers(dev, BUFF_CONFIG);
   while (read_buffers(dev, BUFF_ARRAY) != 0) {
     if (stop_signal() != 0) return check_result::stopping;
     if (!kx7_unit_present(dev)) {
