@@ -28,8 +28,10 @@ constexpr size_t OUTPUT_KEPT = 2048;      // the tail of the hook's output, for 
 constexpr size_t DRAIN_MAX = 64 * 1024;   // read after it ended, at most
 constexpr int STEP_MS = 100;              // without a pidfd: how often to look whether it ended
 
-std::vector<pid_t> watchers;  // the monitor's children that watch a hook each
-std::string last_refusal;     // said once until a hook starts again
+pid_t watcher = -1;              // the monitor's child that runs the hook now; -1 when none
+std::vector<hook_event> waiting;  // changes that came while it ran, for the next one
+hook_setting waiting_setting;     // the setting they came under
+std::string last_refusal;         // said once until a hook starts again
 
 void note_refusal(const std::string &why) {
   if (why == last_refusal) return;
@@ -198,34 +200,59 @@ std::vector<std::string> hook_variables(const hook_event &e) {
   };
 }
 
-size_t reap_alert_hooks() {
-  std::erase_if(watchers, [](pid_t pid) {
-    int status = 0;
-    pid_t got;
-    do {
-      got = waitpid(pid, &status, WNOHANG);
-    } while (got < 0 && errno == EINTR);
-    return got != 0;  // ended (or not ours to wait for any more)
-  });
-  return watchers.size();
-}
+namespace {
 
-bool start_alert_hook(const hook_setting &setting, const std::vector<hook_event> &events) {
-  if (setting.path.empty() || events.empty()) return false;
-  if (reap_alert_hooks() >= MAX_RUNNING_HOOKS) {
-    note_refusal("alert hook " + setting.path + " not run: " + std::to_string(MAX_RUNNING_HOOKS) +
-                 " earlier runs have not ended yet");
-    return false;
-  }
+// Starts a watcher for the events; false (logged) when no process could be made.
+bool start_watcher(const hook_setting &setting, const std::vector<hook_event> &events) {
   const pid_t pid = fork();
   if (pid < 0) {
     note_refusal("alert hook " + setting.path + " not run: " + std::strerror(errno));
     return false;
   }
   if (pid == 0) watch_hooks(setting, events);
-  watchers.push_back(pid);
+  watcher = pid;
   last_refusal.clear();
   return true;
+}
+
+bool watcher_running() {
+  if (watcher < 0) return false;
+  pid_t got;
+  do {
+    got = waitpid(watcher, nullptr, WNOHANG);
+  } while (got < 0 && errno == EINTR);
+  if (got == 0) return true;
+  watcher = -1;  // ended (or no longer ours to wait for)
+  return false;
+}
+
+}  // namespace
+
+size_t reap_alert_hooks() {
+  if (!watcher_running() && !waiting.empty()) {
+    std::vector<hook_event> next;
+    next.swap(waiting);
+    start_watcher(waiting_setting, next);
+  }
+  return (watcher >= 0 ? 1 : 0) + waiting.size();
+}
+
+bool start_alert_hook(const hook_setting &setting, const std::vector<hook_event> &events) {
+  if (setting.path.empty() || events.empty()) return false;
+  reap_alert_hooks();
+  if (watcher < 0) return start_watcher(setting, events);
+  waiting_setting = setting;
+  size_t dropped = 0;
+  for (const hook_event &e : events) {
+    if (waiting.size() < MAX_WAITING_HOOK_EVENTS)
+      waiting.push_back(e);
+    else
+      ++dropped;
+  }
+  if (dropped == 0) return true;
+  note_refusal("alert hook " + setting.path + " still running with " + std::to_string(MAX_WAITING_HOOK_EVENTS) +
+               " changes waiting for it; later changes are not run");
+  return false;
 }
 
 bool run_alert_hook(const std::vector<hook_event> &events) {

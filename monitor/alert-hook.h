@@ -10,10 +10,12 @@
 //   KX7_UNIT_PATH    where the unit is reached (mount point or serial port)
 //   KX7_MESSAGE      the line the log and syslog got for the change
 // standard input from /dev/null, its output kept for the log. The monitor
-// never waits for it: a short-lived child of the monitor runs the hook for
-// each change of a check in turn, stops a run (and whatever it started in
+// never waits for it: a short-lived child of the monitor (the watcher) runs
+// the hook for each change in turn, stops a run (and whatever it started in
 // its process group) at the time limit, and logs a failure; the monitor
-// only reaps that child at its next check.
+// only reaps the watcher. One watcher runs at a time, so the hook sees the
+// changes in their order: changes that come while it runs wait (up to
+// MAX_WAITING_HOOK_EVENTS) for the next one, started when it has ended.
 #pragma once
 
 #include <sys/types.h>
@@ -35,22 +37,24 @@ struct hook_event {
   std::string message;
 };
 
-// At most this many watchers run at once; changes beyond them are logged
-// instead (a hook that hangs must not fill the process table).
-constexpr size_t MAX_RUNNING_HOOKS = 4;
+// Changes waiting for a watcher that still runs, at most; later ones are
+// logged instead (a hook that hangs must not make the monitor grow).
+constexpr size_t MAX_WAITING_HOOK_EVENTS = 32;
 
 // The KX7_* entries for the event ("NAME=value").
 std::vector<std::string> hook_variables(const hook_event &e);
 
 // Runs the named hook for each event, one after the other in their order,
 // without waiting for them (see above). False when they were not started
-// (no hook named: quietly; a refused setting, too many still running, or
-// no process: logged, each reason once until a hook starts again).
+// or queued (no hook named: quietly; a refused setting, too many waiting,
+// or no process: logged, each reason once until a hook starts again).
 bool run_alert_hook(const std::vector<hook_event> &events);
 // The same with a setting already loaded.
 bool start_alert_hook(const hook_setting &setting, const std::vector<hook_event> &events);
 
-// Reaps the watchers that have ended, without waiting; how many still run.
+// Reaps a watcher that has ended, without waiting, and starts the next one
+// for the changes that wait. How many runs are still to come: 1 for a
+// watcher that runs, and 1 for each change that waits.
 size_t reap_alert_hooks();
 
 }  // namespace kx7::mon

@@ -1,5 +1,6 @@
 #include "unit-watch.h"
 
+#include "alert-hook.h"
 #include "app/app-log.h"
 #include "metrics.h"
 #include "state-events.h"
@@ -9,6 +10,7 @@ namespace kx7::mon {
 void unit_watch::failed(_kx7info *dev, const char *what) {
   const double now = monotonic_seconds();
   write_unit_down_metrics();
+  reap_alert_hooks();  // the main loop does not come by while the unit is away
   if (!failing_) {
     failing_ = true;
     since_ = now;

@@ -252,27 +252,38 @@ TEST(AlertHook, EventsOfOneCheckRunInTurn) {
   EXPECT_EQ(read_text_file(out), "drive-failed\nmirror-broken\n");
 }
 
-TEST(AlertHook, HooksStillRunningBoundWhatMoreIsStarted) {
+TEST(AlertHook, ChangesThatComeWhileItRunsWaitTheirTurnUpToABound) {
   TempHome home;
-  const std::string gate = home.scratch() + "/gate";
+  const std::string dir = home.scratch();
+  const std::string gate = dir + "/gate";
   ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
   hook_setting s;
-  s.path = script(home, "hook", "read x < '" + gate + "'\n");
+  // The first run waits for the test; the others only say which they are.
+  s.path = script(home, "hook",
+                  "if [ ! -e '" + dir + "/first' ]; then touch '" + dir + "/first'; read x < '" + gate + "'; fi\n"
+                  "echo \"$1\" >> '" + dir + "/order'\n");
   s.seconds = 300;
-  for (size_t i = 0; i < MAX_RUNNING_HOOKS; ++i) ASSERT_TRUE(start_alert_hook(s, {drive_failed()}));
-  EXPECT_FALSE(start_alert_hook(s, {drive_failed()}));
-  EXPECT_FALSE(start_alert_hook(s, {drive_failed()}));
-  EXPECT_EQ(count_of(home.app_log(), "not run: 4 earlier runs have not ended yet"), 1) << home.app_log();
-  // Each reader takes the FIFO's open for itself; open it until all are gone.
-  ASSERT_TRUE(eventually([&] {
-    const int fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) {
-      (void)!write(fd, "go\n", 3);
-      close(fd);
-    }
-    return reap_alert_hooks() == 0;
-  }));
-  EXPECT_FALSE(start_alert_hook(s, {}));  // nothing to run
+  auto numbered = [](size_t n) {
+    hook_event e = drive_failed();
+    e.event = "change-" + std::to_string(n);
+    return e;
+  };
+  ASSERT_TRUE(start_alert_hook(s, {numbered(0)}));
+  ASSERT_TRUE(eventually([&] { return access((dir + "/first").c_str(), F_OK) == 0; }));
+  std::string expected = "change-0\n";
+  for (size_t n = 1; n <= MAX_WAITING_HOOK_EVENTS; ++n) {
+    EXPECT_TRUE(start_alert_hook(s, {numbered(n)}));
+    expected += "change-" + std::to_string(n) + "\n";
+  }
+  EXPECT_EQ(reap_alert_hooks(), 1 + MAX_WAITING_HOOK_EVENTS);
+  EXPECT_FALSE(start_alert_hook(s, {numbered(100)}));
+  EXPECT_FALSE(start_alert_hook(s, {numbered(101)}));
+  EXPECT_EQ(count_of(home.app_log(), "still running with 32 changes waiting for it; later changes are not run"), 1)
+      << home.app_log();
+  write_text_file(gate, "go\n");
+  ASSERT_TRUE(all_reaped());
+  EXPECT_EQ(read_text_file(dir + "/order"), expected);  // in their order, none twice, none past the bound
+  EXPECT_FALSE(start_alert_hook(s, {}));                 // nothing to run
 }
 
 TEST(AlertHook, TheMonitorsLockIsNotHeldByAHook) {
