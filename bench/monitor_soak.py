@@ -5,7 +5,8 @@ on: mail to an SMTP server on loopback, syslog to a socket of its own, the
 metrics file, and an alert hook. It checks every 0.1 s, so a 15-minute run
 makes some 9,000 checks.
 
-It samples the monitor's resident memory, open descriptors and CPU, and
+It samples the monitor's resident memory (its anonymous part judges
+growth), open descriptors and CPU, and
 prints them with every mail against the hold-down (at most one alert and one
 "restored" mail in 600 s). It fails (exit status 1) when the monitor ends,
 when its memory or descriptors grow between the first and the last part of
@@ -122,8 +123,8 @@ def soak(env, sink, syslog, seconds):
             mails = sink.received()
             arrivals += [(t, opening(m)) for m in mails[len(arrivals):]]
             if now >= next_sample:
-                samples.append({"t": t, "rss": status_kb(p.pid, "VmRSS"), "fds": descriptors(p.pid),
-                                "cpu": cpu_seconds(p.pid)})
+                samples.append({"t": t, "rss": status_kb(p.pid, "VmRSS"), "anon": status_kb(p.pid, "RssAnon"),
+                                "fds": descriptors(p.pid), "cpu": cpu_seconds(p.pid)})
                 next_sample += SAMPLE_SECONDS
             time.sleep(0.2)
         ended = p.poll()
@@ -142,14 +143,18 @@ def report(seconds, ended, samples, arrivals, unit, hwm):
         print("  kx7mon ended during the soak (status %s) or too few samples (%d) MISSED" % (ended, len(samples)))
         return False
     hours = (samples[-1]["t"] - samples[0]["t"]) / 3600
-    rss_first = window_value(samples, "rss", True, statistics.median)
-    rss_last = window_value(samples, "rss", False, statistics.median)
-    growth = rss_last - rss_first
+    # Growth is judged on the anonymous pages (heap, stack): the mapped
+    # program and libraries come and go with the machine's memory pressure.
+    anon_first = window_value(samples, "anon", True, statistics.median)
+    anon_last = window_value(samples, "anon", False, statistics.median)
+    growth = anon_last - anon_first
     rss_ok = growth <= RSS_SLACK_KB
     ok &= rss_ok
-    print("  VmRSS %d kB -> %d kB (median of the first and last fifth; %+.0f kB/h; peak %d kB; target flat, "
-          "within %d kB) %s" % (rss_first, rss_last, growth / hours if hours else 0, hwm, RSS_SLACK_KB,
-                                "met" if rss_ok else "MISSED"))
+    print("  RssAnon %d kB -> %d kB (median of the first and last fifth; %+.0f kB/h; target flat, within %d kB) %s"
+          % (anon_first, anon_last, growth / hours if hours else 0, RSS_SLACK_KB, "met" if rss_ok else "MISSED"))
+    print("  VmRSS %d kB -> %d kB (the same fifths; peak %d kB)"
+          % (window_value(samples, "rss", True, statistics.median), window_value(samples, "rss", False,
+                                                                                  statistics.median), hwm))
     fds_first = window_value(samples, "fds", True, min)
     fds_last = window_value(samples, "fds", False, min)
     fds_most = max(s["fds"] for s in samples)
