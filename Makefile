@@ -2,12 +2,14 @@
 # make demo-gui - the same with the graphical program KX7App (needs a display)
 # make test  - install what is missing, build with ASan+UBSan, run every test
 # make bench - install what is missing, build optimised, run the benchmarks
+# make soak  - build, then kx7mon against a flapping, now and then silent
+#              kx7sim for KX7_SOAK_SECONDS (default 900); not part of make test
 # make fuzz  - build the fuzz targets with clang and run each for a few minutes
 # make cd    - build, then the installation CD's tree and ISO image (build/cd)
 # make deb   - build, then the Debian package (build/deb)
 JOBS ?= $(shell nproc)
 CMAKE_GEN = -G Ninja
-.PHONY: all bootstrap build demo demo-gui gui-screenshots test bench clean fuzz fuzz-build cd deb
+.PHONY: all bootstrap build demo demo-gui gui-screenshots test bench soak clean fuzz fuzz-build cd deb
 
 all: build
 
@@ -48,6 +50,9 @@ bench: bootstrap
 	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DKX7_TESTS=OFF -DKX7_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	bench/run build-bench
+
+soak: build
+	bench/soak build
 
 cd: build
 	scripts/make-cd build

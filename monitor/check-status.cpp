@@ -2,11 +2,12 @@
 
 #include <string>
 
+#include "app/app-log.h"
 #include "mail/email-report.h"
 #include "mail/email-schedule.h"
-#include "unit/unit-state.h"
-#include "app/app-log.h"
+#include "metrics.h"
 #include "monitor-mail.h"
+#include "source.h"
 #include "state-events.h"
 #include "stop-signal.h"
 #include "unit-watch.h"
@@ -19,19 +20,24 @@ _email_opts last_options{};
 namespace {
 
 constexpr double READ_RETRY_SECONDS = 1;
+constexpr const char *UNREADABLE = "unable to read the KX7 unit's status; retrying every second";
 
 retry_mail failure_alert;    // the once-only alert, until it is delivered
 retry_mail restored_notice;  // "restored", once a reported failure has ended
 bool failure_reported = false;
 double alert_sent_at = -MAIL_HOLD_DOWN_SECONDS;     // monotonic seconds of the last alert delivered
 double restored_sent_at = -MAIL_HOLD_DOWN_SECONDS;  // ... and of the last "restored"
-int mirror_seen = -1;  // the mirror at the last check: 1 failed, 0 intact, -1 not read yet
 
 // The array buffer, however long the unit takes to answer, unless it is
 // gone from where it was found or the monitor is asked to stop. Every
 // non-zero result is a failed read: a reply the unit never processed is
 // not data.
 check_result read_status(_kx7info *dev, unit_watch *watch) {
+  // With metrics on, the configuration first (it holds a part of each
+  // channel's error count): the array read after it leaves its reply's copy
+  // counts in the record for the decode. A failed read keeps it as it was;
+  // whether the unit answers is the status read's to say.
+  if (metrics_on()) read_buffers(dev, BUFF_CONFIG);
   while (read_buffers(dev, BUFF_ARRAY) != 0) {
     if (stop_signal() != 0) return check_result::stopping;
     if (!kx7_unit_present(dev)) {
@@ -40,17 +46,11 @@ check_result read_status(_kx7info *dev, unit_watch *watch) {
       watch->failed(dev, what.c_str());
       return check_result::unit_lost;
     }
-    watch->failed(dev, "unable to read the KX7 unit's status; retrying every second");
+    watch->failed(dev, UNREADABLE);
     pause_seconds(READ_RETRY_SECONDS);
   }
   watch->answered(dev, "the KX7 unit answers again");
   return check_result::checked;
-}
-
-void note_mirror(int status) {
-  if (mirror_seen != -1 && status != mirror_seen)
-    changes.add(status != 0 ? "Mirror not intact" : "Mirror intact again");
-  mirror_seen = status;
 }
 
 void try_failure_alert(_kx7info *dev, const _email_opts &opts) {
@@ -73,7 +73,7 @@ void mirror_intact(_kx7info *dev) {
   }
   const double now = monotonic_seconds();
   if (!restored_notice.due(now)) return;
-  if (load_and_send_monitor_mail(dev, RESTORED_OPENING) == 0) {
+  if (load_and_send_monitor_mail(dev, RESTORED_OPENING, RESTORED_SUBJECT_MARKER) == 0) {
     restored_notice.sent();
     restored_sent_at = now;
   } else {
@@ -83,14 +83,14 @@ void mirror_intact(_kx7info *dev) {
 
 }  // namespace
 
-int get_current_kx7_status(const _kx7info *dev) { return decode_unit_state(dev).intact() ? 0 : 1; }
+int get_current_kx7_status(const unit_state &state) { return state.intact() ? 0 : 1; }
 
-check_result check_stat(_kx7info *dev, unit_watch *watch) {
+check_result check_stat(_kx7info *dev, unit_watch *watch, unit_state *state) {
   if (next_email_time == 0) clear_email_options(&last_options);
   if (const check_result read = read_status(dev, watch); read != check_result::checked) return read;
-  const int status = get_current_kx7_status(dev);
-  note_mirror(status);
-  note_mirror_state(dev);
+  *state = decode_unit_state(dev);  // the one decode of this check
+  const int status = get_current_kx7_status(*state);
+  note_unit_state(*state, dev->path);
   if (status == 0) {
     mirror_intact(dev);
     last_status = 0;

@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
-#include "mail/email-opts.h"
 #include "link/kx7.h"
+#include "mail/email-opts.h"
+#include "unit/unit-state.h"
 
 namespace kx7::mon {
 
@@ -15,8 +16,8 @@ extern int32_t last_status;       // the previous completed check: 1 failed, 0 i
 extern _email_opts last_options;  // the options when the schedule was last set
 
 // 1 when the mirror is not intact (not in mirror mode, data not identical,
-// or a drive failed or missing), else 0; from the array buffer as last read.
-int get_current_kx7_status(const _kx7info *dev);
+// or a drive failed or missing), else 0.
+int get_current_kx7_status(const unit_state &state);
 
 enum class check_result {
   checked,    // the mirror was read (and mailed about as the options say)
@@ -25,10 +26,12 @@ enum class check_result {
 };
 
 // Reads the mirror state (retrying every second while the unit does not
-// answer) and mails as the options say: at a new failure when once only is
-// set, at the interval or daily time while it lasts, and once more when it
-// ends after a mail went out. An alert and a "restored" mail each wait for
-// the hold-down after the last one of their kind.
-check_result check_stat(_kx7info *dev, unit_watch *watch);
+// answer), decodes it once into *state, reports its changes (state-events.h)
+// and mails as the options say: at a new failure when once only is set, at
+// the interval or daily time while it lasts, and once more when it ends
+// after a mail went out. An alert and a "restored" mail each wait for the
+// hold-down after the last one of their kind. *state is set only when the
+// result is `checked`.
+check_result check_stat(_kx7info *dev, unit_watch *watch, unit_state *state);
 
 }  // namespace kx7::mon

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "alert-hook.h"
 #include "app/app-log.h"
 #include "app/help-text.h"
 #include "app/paths.h"
@@ -28,6 +29,8 @@
 #include "metrics.h"
 #include "monitor-lock.h"
 #include "monitor-mail.h"
+#include "seconds.h"
+#include "source.h"
 #include "state-events.h"
 #include "stop-signal.h"
 #include "unit-watch.h"
@@ -74,7 +77,10 @@ void usage(FILE *out) {
              out);
   print_common_files(out);
   std::fputs("  ~/.orvanekx7/kx7mon.lock  The lock that keeps a second monitor from\n"
-             "                            running.\n\n",
+             "                            running.\n"
+             "  ~/.orvanekx7/kx7mon-settings\n"
+             "                            ALERT_HOOK=PROGRAM and ALERT_HOOK_SECONDS=N:\n"
+             "                            the alert hook and its time limit.\n\n",
              out);
   print_common_environment(out);
   std::fputs("  KX7MON_SEARCH_SECONDS  Seconds between searches for the unit (default 5;\n"
@@ -84,7 +90,13 @@ void usage(FILE *out) {
              "  KX7MON_TEXTFILE        A file rewritten with Prometheus metrics after every\n"
              "                         check (unset: none).\n"
              "  KX7_SYSLOG_SOCKET      The syslog socket for changes of state (default\n"
-             "                         /dev/log).\n",
+             "                         /dev/log).\n"
+             "  KX7MON_HOOK            A program (absolute path) run as PROGRAM EVENT on each\n"
+             "                         change of state, with KX7_EVENT, KX7_CHANNEL,\n"
+             "                         KX7_SERIAL, KX7_MODEL, KX7_UNIT_SERIAL, KX7_UNIT_PATH\n"
+             "                         and KX7_MESSAGE set; it wins over ALERT_HOOK.\n"
+             "  KX7MON_HOOK_SECONDS    The hook's time limit (default 30, at most 3600); it\n"
+             "                         is stopped then and its failure logged.\n",
              out);
 }
 
@@ -95,18 +107,11 @@ std::string period_from_env(const char *name, double fallback, double *seconds) 
   const char *text = std::getenv(name);
   *seconds = fallback;
   if (text == nullptr) return "";
-  char *end = nullptr;
-  errno = 0;
-  const double value = std::strtod(text, &end);
-  if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value) || value <= 0 ||
-      value > MAX_PERIOD_SECONDS) {
-    char why[300];
-    std::snprintf(why, sizeof why, "%s must be a number of seconds above 0 and at most %.0f, not \"%.100s\"", name,
-                  MAX_PERIOD_SECONDS, text);
-    return why;
-  }
-  *seconds = value;
-  return "";
+  if (mon::parse_seconds(text, MAX_PERIOD_SECONDS, seconds)) return "";
+  char why[300];
+  std::snprintf(why, sizeof why, "%s must be a number of seconds above 0 and at most %.0f, not \"%.100s\"", name,
+                MAX_PERIOD_SECONDS, text);
+  return why;
 }
 
 // Searches until the unit answers, or until a stop signal; true when found.
@@ -136,10 +141,12 @@ bool find_unit(mon::unit_watch *watch, double search_seconds) {
       found = find_unit(&watch, search_seconds);
       continue;
     }
-    const mon::check_result result = mon::check_stat(&dev, &watch);
+    unit_state state;
+    const mon::check_result result = mon::check_stat(&dev, &watch, &state);
+    mon::reap_alert_hooks();
     if (result == mon::check_result::unit_lost) found = false;
     if (result != mon::check_result::checked) continue;
-    mon::write_check_metrics(&dev);
+    mon::write_check_metrics(state);
     mon::pause_seconds(check_seconds);
   }
   mon::stop_now();

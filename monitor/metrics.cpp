@@ -1,5 +1,7 @@
 #include "metrics.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -10,8 +12,7 @@
 #include "app/app-config.h"
 #include "app/app-log.h"
 #include "app/data-file.h"
-#include "failure-spell.h"
-#include "monitor-mail.h"
+#include "source.h"
 #include "state-events.h"
 
 namespace kx7::mon {
@@ -21,7 +22,7 @@ namespace {
 constexpr int FILE_MODE = 0644;  // the exporter runs as a user of its own
 
 int64_t last_check_time = 0;
-failure_spell write_failures;
+std::string last_problem;  // said once, until the file is written again
 
 // KX7MON_TEXTFILE, or nullptr when metrics are off.
 const char *textfile_path() {
@@ -60,13 +61,34 @@ void add_channel_samples(std::string &out, const char *name, const unit_state &s
   }
 }
 
+// A label value as the text format takes it: backslash and quote escaped,
+// and any byte outside printable ASCII as '?', so the file stays valid
+// UTF-8 whatever the unit's text fields hold.
+std::string label_value(const std::string &text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) ? '?' : c;
+  }
+  return out;
+}
+
+void add_unit_info(std::string &out, const unit_state &s) {
+  add_family(out, "kx7_unit_info", "gauge", "Always 1; the unit's serial number, firmware level and product type.");
+  out += "kx7_unit_info{serial=\"" + label_value(s.serial) + "\",firmware=\"" + label_value(s.firmware.current()) +
+         "\",product=\"" + label_value(s.product) + "\"} 1\n";
+}
+
 // The families that come from the unit, one sample each (or one a channel).
 void add_unit_metrics(std::string &out, const unit_state &s) {
+  add_unit_info(out, s);
   add_gauge(out, "kx7_mirror_intact", "1 when the mirror holds: mirror mode, data identical, both drives working.",
             s.intact());
   add_gauge(out, "kx7_copy_in_progress", "1 while a mirror copy runs or waits to start.",
             s.copy_running || s.copy_pending);
   add_gauge(out, "kx7_copy_percent", "Per cent of the running mirror copy done, 0 when none runs.", s.copy_percent);
+  add_gauge(out, "kx7_copy_paused", "1 while a mirror copy is paused by the user (the mirror stays not intact).",
+            s.copy_paused);
   add_family(out, "kx7_channel_present", "gauge", "1 when the channel has a working drive, 0 when it failed or is absent.");
   add_channel_samples(out, "kx7_channel_present", s, [](const channel_view &ch) { return ch.present() ? 1 : 0; });
   add_family(out, "kx7_channel_error_count", "gauge", "The unit's error counter of the channel's drive.");
@@ -78,22 +100,48 @@ int64_t last_image_time() {
   return read_last_image_time(&when) == 0 && when > 0 ? when : 0;
 }
 
-void note_write(const char *path, int result) {
-  if (!write_failures.begins(result != 0)) return;
-  char text[512];
-  std::snprintf(text, sizeof text, "cannot write the metrics file %.300s: %s", path, std::strerror(errno));
-  write_kx7_app_log(MONITOR_SOURCE, text);
+void note_problem(const std::string &problem) {
+  if (problem == last_problem) return;
+  last_problem = problem;
+  if (!problem.empty()) write_kx7_app_log(MONITOR_SOURCE, problem.c_str());
+}
+
+// What stands at the name when it is neither nothing nor a regular file.
+const char *foreign_kind(const char *path) {
+  struct stat st{};
+  if (lstat(path, &st) != 0) return nullptr;  // nothing there (or nothing to tell): the write says
+  if (S_ISREG(st.st_mode)) return nullptr;
+  if (S_ISCHR(st.st_mode)) return "a character device";
+  if (S_ISBLK(st.st_mode)) return "a block device";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISDIR(st.st_mode)) return "a directory";
+  if (S_ISLNK(st.st_mode)) return "a symbolic link";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "not a regular file";
 }
 
 void write_metrics(const unit_state *unit) {
   const char *path = textfile_path();
   if (path == nullptr) return;
+  char text[512];
+  if (const char *kind = foreign_kind(path)) {
+    std::snprintf(text, sizeof text,
+                  "the metrics file %.300s is %s, not a regular file: it is left alone and no metrics are written",
+                  path, kind);
+    note_problem(text);
+    return;
+  }
   metrics_view view;
   view.unit = unit;
   view.last_image_time = last_image_time();
   view.last_check_time = last_check_time;
   view.mails_sent = mails_delivered();
-  note_write(path, replace_data_file(path, metrics_text(view), FILE_MODE, file_sync::rename_only));
+  if (replace_data_file(path, metrics_text(view), FILE_MODE, file_sync::rename_only) == 0) {
+    note_problem("");
+    return;
+  }
+  std::snprintf(text, sizeof text, "cannot write the metrics file %.300s: %s", path, std::strerror(errno));
+  note_problem(text);
 }
 
 }  // namespace
@@ -108,27 +156,26 @@ std::string metrics_text(const metrics_view &view) {
             "When the last mirror copy finished, in seconds since the epoch; 0 when none is recorded.",
             view.last_image_time);
   add_gauge(out, "kx7_last_check_timestamp_seconds",
-            "When the monitor last read the unit's state, in seconds since the epoch; 0 before the first check.",
+            "When the monitor last checked the unit, whether it answered or not, in seconds since the epoch; 0 "
+            "before the first check.",
             view.last_check_time);
   add_family(out, "kx7_alert_mails_sent_total", "counter", "Status mails the monitor delivered since it started.");
   add_sample(out, "kx7_alert_mails_sent_total", "", static_cast<int64_t>(view.mails_sent));
   return out;
 }
 
-void write_check_metrics(_kx7info *dev) {
-  if (textfile_path() == nullptr) return;
+bool metrics_on() { return textfile_path() != nullptr; }
+
+void write_check_metrics(const unit_state &state) {
+  if (!metrics_on()) return;
   last_check_time = time(nullptr);
-  // The check read the array only, and its reply carries the copy's counts;
-  // the configuration holds a part of each channel's error count, so it is
-  // read now (a failed read keeps it as last read) for those counts alone.
-  unit_state state = decode_unit_state(dev);
-  if (read_buffers(dev, BUFF_CONFIG) == 0) {
-    const unit_state fresh = decode_unit_state(dev);
-    for (int n = 0; n < CHANNELS; ++n) state.channels[n].error_count = fresh.channels[n].error_count;
-  }
   write_metrics(&state);
 }
 
-void write_unit_down_metrics() { write_metrics(nullptr); }
+void write_unit_down_metrics() {
+  if (!metrics_on()) return;
+  last_check_time = time(nullptr);
+  write_metrics(nullptr);
+}
 
 }  // namespace kx7::mon

@@ -2,9 +2,10 @@
 
 #include <cstdio>
 
-#include "mail/email-report.h"
-#include "base/clock.h"
 #include "app/app-log.h"
+#include "base/clock.h"
+#include "mail/email-report.h"
+#include "mail/email-send.h"
 #include "state-events.h"
 
 namespace kx7::mon {
@@ -55,10 +56,16 @@ std::string mirror_changes::opening(const char *opening) const {
   return text;
 }
 
-int send_monitor_mail(_kx7info *dev, const _email_opts &opts, const char *opening) {
+std::string monitor_mail_subject(const _email_opts &opts, const char *subject_marker) {
+  const std::string subject = opts.subject[0] != '\0' ? opts.subject : default_email_subject();
+  return subject_marker + subject;
+}
+
+int send_monitor_mail(_kx7info *dev, const _email_opts &opts, const char *opening, const char *subject_marker) {
   const std::string text = changes.opening(opening);
+  const std::string subject = monitor_mail_subject(opts, subject_marker);
   const int result =
-      send_email_kx7_status(dev, opts.from_addr, opts.to_addr, opts.smtp_host, opts.subject, text.c_str());
+      send_email_kx7_status(dev, opts.from_addr, opts.to_addr, opts.smtp_host, subject.c_str(), text.c_str());
   if (result == 0) changes.clear();
   note_mail_result(result, opts.to_addr);
   return result;
@@ -69,10 +76,10 @@ bool load_enabled_options(_email_opts *opts) {
   return opts->once_only == 1 || (opts->interval_index > INTERVAL_DISABLED && opts->interval_index <= INTERVAL_MAX);
 }
 
-int load_and_send_monitor_mail(_kx7info *dev, const char *opening) {
+int load_and_send_monitor_mail(_kx7info *dev, const char *opening, const char *subject_marker) {
   _email_opts opts;
   if (load_email_options(&opts) != 0) return -1;
-  return send_monitor_mail(dev, opts, opening);
+  return send_monitor_mail(dev, opts, opening, subject_marker);
 }
 
 }  // namespace kx7::mon

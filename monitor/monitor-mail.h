@@ -13,10 +13,12 @@
 
 namespace kx7::mon {
 
-constexpr const char *MONITOR_SOURCE = "KX7 Monitor";
 constexpr const char *RESTORED_OPENING = "Mirror of KX7 unit restored\n";
 constexpr const char *UNREACHABLE_OPENING = "KX7 unit not answering for 10 minutes\n";
 constexpr const char *REACHABLE_OPENING = "KX7 unit answering again\n";
+// Put before the subject of the "restored" mail, so that it reads as good
+// news in a list of alerts.
+constexpr const char *RESTORED_SUBJECT_MARKER = "[RESTORED] ";
 
 // At most one alert and one "restored" mail in this many seconds.
 constexpr double MAIL_HOLD_DOWN_SECONDS = 600;
@@ -62,11 +64,15 @@ class mirror_changes {
 extern mirror_changes changes;
 
 // send_email_kx7_status with the options' addresses and this opening and
-// the untold changes (dev null: no unit to read); logs the delivery. Its
-// result.
-int send_monitor_mail(_kx7info *dev, const _email_opts &opts, const char *opening);
+// the untold changes (dev null: no unit to read), the subject (the default
+// one when none is set) after subject_marker; logs the delivery. Its result.
+int send_monitor_mail(_kx7info *dev, const _email_opts &opts, const char *opening, const char *subject_marker = "");
 // The same after loading the options: -1 when they cannot be loaded.
-int load_and_send_monitor_mail(_kx7info *dev, const char *opening);
+int load_and_send_monitor_mail(_kx7info *dev, const char *opening, const char *subject_marker = "");
+
+// The subject a monitor mail goes out with: the options' (or the default)
+// after the marker.
+std::string monitor_mail_subject(const _email_opts &opts, const char *subject_marker);
 // Loads the options; true when they could be read and the monitor's mails
 // are enabled (once only, or an interval or daily time).
 bool load_enabled_options(_email_opts *opts);

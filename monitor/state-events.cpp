@@ -1,30 +1,25 @@
 #include "state-events.h"
 
-#include <string>
+#include <cstdio>
 
 #include "app/app-log.h"
 #include "mail/email-send.h"
 #include "monitor-mail.h"
-#include "unit/unit-state.h"
+#include "source.h"
+#include "unit/mirror-verdict.h"
 
 namespace kx7::mon {
 
 namespace {
 
-enum class mirror_seen { unknown, intact, broken };
-
-mirror_seen last_mirror = mirror_seen::unknown;
+unit_reporter reporter;
 uint64_t delivered = 0;
 std::string last_mail_failure;  // reported since the last delivery
 
-// "DATA NOT IDENTICAL, channel 2 failed"
-std::string mirror_words(const unit_state &s) {
-  std::string out = s.mirror_status;
-  for (const channel_view &ch : s.channels)
-    if (!ch.present()) out += ", channel " + std::to_string(ch.number) + " " + channel_state_name(ch.state);
-  if (s.copy_running) out += ", mirror copy running";
-  if (s.copy_pending) out += ", mirror copy pending";
-  return out;
+void with_drive(hook_event &e, const channel_view &ch) {
+  e.channel = ch.number;
+  e.serial = ch.serial;
+  e.model = ch.model;
 }
 
 }  // namespace
@@ -34,15 +29,77 @@ void report_state_change(syslog_severity severity, const char *message) {
   send_syslog(severity, message);
 }
 
-void note_mirror_state(const _kx7info *dev) {
-  const unit_state s = decode_unit_state(dev);
-  const mirror_seen now = s.intact() ? mirror_seen::intact : mirror_seen::broken;
-  const mirror_seen before = last_mirror;
-  last_mirror = now;
-  if (now == before || (before == mirror_seen::unknown && now == mirror_seen::intact)) return;
-  const std::string text = (now == mirror_seen::broken ? "mirror not intact: " : "mirror restored: ") + mirror_words(s);
-  report_state_change(now == mirror_seen::broken ? syslog_severity::crit : syslog_severity::notice, text.c_str());
+hook_event unit_reporter::event(const char *word, const std::string &message) const {
+  hook_event e;
+  e.event = word;
+  e.unit_serial = serial_;
+  e.unit_path = path_;
+  e.message = message;
+  return e;
 }
+
+void unit_reporter::report(syslog_severity severity, const hook_event &e) {
+  report_state_change(severity, e.message.c_str());
+  pending_.push_back(e);
+}
+
+void unit_reporter::flush() {
+  run_alert_hook(pending_);
+  pending_.clear();
+}
+
+void unit_reporter::note_channel(const channel_view &ch) {
+  const bool working = ch.state == channel_state::ok;
+  const bool named = ch.state != channel_state::absent || !ch.model.empty();
+  char line[600];
+  std::snprintf(line, sizeof line, "channel %d %s%s%.500s", ch.number, working ? "working" : channel_state_name(ch.state),
+                named ? ": " : "", named ? drive_identity(ch).c_str() : "");
+  const char *word = working ? "drive-working" : ch.state == channel_state::failed ? "drive-failed" : "drive-absent";
+  hook_event e = event(word, line);
+  with_drive(e, ch);
+  report(working ? syslog_severity::notice : syslog_severity::crit, e);
+}
+
+void unit_reporter::note_mirror(const unit_state &s, bool first) {
+  if (s.intact()) {
+    report(syslog_severity::notice, event("mirror-restored", "mirror restored: " + s.mirror_status));
+    changes.add("Mirror intact again");
+    return;
+  }
+  const std::string faults = mirror_fault_text(s);
+  hook_event e = event("mirror-broken", faults + "; mirror not intact");
+  if (const channel_view *ch = first_faulty_channel(s)) with_drive(e, *ch);
+  report(syslog_severity::crit, e);
+  if (!first) changes.add(("Mirror not intact (" + faults + ")").c_str());
+}
+
+void unit_reporter::note(const unit_state &s, const char *unit_path) {
+  const bool first = !checked_;
+  checked_ = true;
+  serial_ = s.serial;
+  path_ = unit_path != nullptr ? unit_path : "";
+  for (const channel_view &ch : s.channels) {
+    channel_state &before = channels_[ch.number == 2 ? 1 : 0];
+    if (ch.state != before) note_channel(ch);
+    before = ch.state;
+  }
+  const bool intact = s.intact();
+  if (intact != intact_) note_mirror(s, first);
+  intact_ = intact;
+  flush();
+}
+
+void unit_reporter::reach(syslog_severity severity, const char *word, const char *what) {
+  report(severity, event(word, what));
+  flush();
+}
+
+void unit_reporter::lost(const char *what) { reach(syslog_severity::warning, "unit-lost", what); }
+void unit_reporter::back(const char *what) { reach(syslog_severity::notice, "unit-back", what); }
+
+void note_unit_state(const unit_state &s, const char *unit_path) { reporter.note(s, unit_path); }
+void note_unit_lost(const char *what) { reporter.lost(what); }
+void note_unit_back(const char *what) { reporter.back(what); }
 
 void note_mail_result(int result, const char *to) {
   if (result == EMAIL_SENT) {

@@ -8,9 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
 #include "app/app-log.h"
-#include "monitor-mail.h"
+#include "source.h"
 
 namespace kx7::mon {
 

@@ -13,7 +13,7 @@
 #include "base/text.h"
 #include "base/unique-fd.h"
 #include "failure-spell.h"
-#include "monitor-mail.h"
+#include "source.h"
 
 namespace kx7::mon {
 

@@ -1,5 +1,7 @@
 #include "unit-watch.h"
 
+#include "alert-hook.h"
+#include "app/app-log.h"
 #include "metrics.h"
 #include "state-events.h"
 
@@ -8,12 +10,13 @@ namespace kx7::mon {
 void unit_watch::failed(_kx7info *dev, const char *what) {
   const double now = monotonic_seconds();
   write_unit_down_metrics();
+  reap_alert_hooks();  // the main loop does not come by while the unit is away
   if (!failing_) {
     failing_ = true;
     since_ = now;
     alert_delivered_ = false;
     alert_.cancel();
-    report_state_change(syslog_severity::warning, what);
+    note_unit_lost(what);
     // The link has logged this failure's own reason; the next ones would
     // only repeat it every few seconds.
     set_device_error_logging(0);
@@ -36,7 +39,7 @@ void unit_watch::answered(_kx7info *dev, const char *what) {
   failing_ = false;
   alert_.cancel();
   set_device_error_logging(1);
-  report_state_change(syslog_severity::notice, what);
+  note_unit_back(what);
   _email_opts opts;
   if (alert_delivered_ && load_enabled_options(&opts)) send_monitor_mail(dev, opts, REACHABLE_OPENING);
   alert_delivered_ = false;

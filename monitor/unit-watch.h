@@ -1,8 +1,9 @@
 // Whether the unit answers. While it is missing or silent the application
-// log gets the first failure and then only the changes of state (the device
-// link's own messages are turned off in between), and after 10 minutes the
-// recipient is told, once; when it answers again the log says so, and so
-// does a mail if the recipient was told. Neither mail goes out while the
+// log, syslog and the alert hook get the first failure and then only the
+// changes of state (the device link's own messages are turned off in
+// between), and after 10 minutes the recipient is told, once; when it
+// answers again the log says so, and so does a mail if the recipient was
+// told. Neither mail goes out while the
 // monitor's mails are disabled (neither once only nor an interval set).
 #pragma once
 

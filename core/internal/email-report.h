@@ -17,5 +17,14 @@ void email_get_mirror_stat(const unit_state &s, char *line);
 // when the file is missing or unreadable (the report leaves the line out).
 int email_get_last_image(char *line);
 void email_get_ch_model(const unit_state &s, int channel, char *line);
+// After the unit's lines: an empty line, then "Verdict:  mirror intact" or
+// "Verdict:  mirror not intact: " and why, the cause first.
+void email_get_verdict(const unit_state &s, char *line);
+// A channel whose drive failed or is absent: "    Channel 2 failed:  " and
+// the drive's model and serial number.
+void email_get_faulty_channel(const channel_view &ch, char *line);
+// The report's lines from "Array Status:" on, for a unit read, appended to a
+// message of EMAIL_MESSAGE_SIZE bytes (never past 9999 characters).
+void add_unit_lines(const unit_state &s, char *message);
 
 }  // namespace kx7

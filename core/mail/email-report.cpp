@@ -10,6 +10,7 @@
 #include "mail/email-send.h"
 #include "base/clock.h"
 #include "internal/email-report.h"
+#include "unit/mirror-verdict.h"
 #include "unit/unit-state.h"
 
 namespace kx7 {
@@ -86,21 +87,17 @@ void email_get_ch_model(const unit_state &s, int channel, char *line) {
   std::snprintf(line, EMAIL_LINE_SIZE, "    Channel %d:  %-40s\n", channel, s.channel(channel).model.c_str());
 }
 
-void add_status_to_message(_kx7info *dev, char *message) {
+void email_get_verdict(const unit_state &s, char *line) {
+  std::snprintf(line, EMAIL_LINE_SIZE, "\nVerdict:  %s\n", mirror_verdict(s).c_str());
+}
+
+void email_get_faulty_channel(const channel_view &ch, char *line) {
+  std::snprintf(line, EMAIL_LINE_SIZE, "    Channel %d %s:  %s\n", ch.number, channel_state_name(ch.state),
+                drive_identity(ch).c_str());
+}
+
+void add_unit_lines(const unit_state &s, char *message) {
   char line[EMAIL_LINE_SIZE];
-  clock12 now{};
-  if (local_clock12(time(nullptr), &now)) {
-    std::snprintf(line, sizeof line, "Status Report at: %d/%d/%ld %d:%02d:%02d %s\n\n", now.t.tm_mon + 1,
-                  now.t.tm_mday, 1900L + now.t.tm_year, now.hour, now.t.tm_min, now.t.tm_sec, now.half);
-    append(message, line);
-  }
-  // Every non-zero read result is a failed read: an unanswered reply never
-  // becomes report data.
-  if (dev == nullptr || read_buffers(dev, BUFF_CONFIG) != 0 || read_buffers(dev, BUFF_ARRAY) != 0) {
-    append(message, UNIT_UNREADABLE_LINE);
-    return;
-  }
-  const unit_state s = decode_unit_state(dev);
   email_get_array_status(s, line);
   append(message, line);
   append(message, "Mirvox Properties:\n");
@@ -117,6 +114,32 @@ void add_status_to_message(_kx7info *dev, char *message) {
     email_get_ch_model(s, channel, line);
     append(message, line);
   }
+  // The unit's own lines above may not say what broke (a failed drive
+  // leaves "DATA IS IDENTICAL"); the verdict and the drive to pull do.
+  email_get_verdict(s, line);
+  append(message, line);
+  for (const channel_view &ch : s.channels) {
+    if (ch.present()) continue;
+    email_get_faulty_channel(ch, line);
+    append(message, line);
+  }
+}
+
+void add_status_to_message(_kx7info *dev, char *message) {
+  char line[EMAIL_LINE_SIZE];
+  clock12 now{};
+  if (local_clock12(time(nullptr), &now)) {
+    std::snprintf(line, sizeof line, "Status Report at: %d/%d/%ld %d:%02d:%02d %s\n\n", now.t.tm_mon + 1,
+                  now.t.tm_mday, 1900L + now.t.tm_year, now.hour, now.t.tm_min, now.t.tm_sec, now.half);
+    append(message, line);
+  }
+  // Every non-zero read result is a failed read: an unanswered reply never
+  // becomes report data.
+  if (dev == nullptr || read_buffers(dev, BUFF_CONFIG) != 0 || read_buffers(dev, BUFF_ARRAY) != 0) {
+    append(message, UNIT_UNREADABLE_LINE);
+    return;
+  }
+  add_unit_lines(decode_unit_state(dev), message);
 }
 
 int start_email_kx7_status(_kx7info *dev, const char *from, const char *to, const char *smtp_host,

@@ -15,7 +15,8 @@ constexpr const char *TEST_OPENING = "Test E-mail";
 constexpr const char *UNIT_UNREADABLE_LINE = "Unable to access KX7 unit to read information.\n";
 
 // Appends the report (time line, then the unit's lines read fresh from the
-// unit, or the access message) to a message of EMAIL_MESSAGE_SIZE bytes,
+// unit followed by the verdict on its mirror and each drive that failed or
+// is absent, or the access message) to a message of EMAIL_MESSAGE_SIZE bytes,
 // never past 9999 characters. dev may be null: no unit was found.
 void add_status_to_message(_kx7info *dev, char *message);
 

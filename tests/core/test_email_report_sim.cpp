@@ -44,7 +44,9 @@ TEST_F(EmailReportSim, TheLinesInOrderReadFreshFromTheUnit) {
             "    Mirror Status:  DATA NOT IDENTICAL\n"
             "    Last Image Backup:  None\n"
             "    Channel 1:  HDX-500A SATA 7200                      \n"
-            "    Channel 2:  Zentra ZS500-7K2                        \n");
+            "    Channel 2:  Zentra ZS500-7K2                        \n"
+            "\n"
+            "Verdict:  mirror not intact: DATA NOT IDENTICAL (mirror copy pending)\n");
   const auto got = sim_.received();
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].sub, BUFF_CONFIG);

@@ -59,6 +59,8 @@ class Alerts(unittest.TestCase):
             "    Channel 1:  HDX-500A SATA 7200" + " " * 22,
             "    Channel 2:  Zentra ZS500-7K2" + " " * 24,
             "",
+            "Verdict:  mirror not intact: DATA NOT IDENTICAL",
+            "",
         ])
 
     def test_failure_recovery_failure(self):
@@ -80,7 +82,29 @@ class Alerts(unittest.TestCase):
         openings = [body_lines(mail)[1] for mail in mails]
         self.assertEqual(openings, ["Status of KX7 unit", "Mirror of KX7 unit restored"])
         self.assertIn("    Mirror Status:  NOT IN MIRROR MODE", body_lines(mails[0]))
+        self.assertIn("Verdict:  mirror not intact: NOT IN MIRROR MODE", body_lines(mails[0]))
         self.assertIn("    Mirror Status:  DATA IS IDENTICAL", body_lines(mails[1]))
+        self.assertIn("Verdict:  mirror intact", body_lines(mails[1]))
+        subject = "Mirvox KX7 status on " + HOST
+        self.assertEqual([mail.message["Subject"] for mail in mails], [subject, "[RESTORED] " + subject])
+
+    def test_the_drive_to_pull_is_named(self):
+        with MonitorEnv() as m:
+            m.write_options(once=1, interval=0, subject="Mirror alarm")
+            m.start()
+            m.wait_checks(5)
+            m.env.ctl("drive", 2, "failed")
+            mail = m.sink.wait_for(1)[0]
+        lines = body_lines(mail)
+        # The unit's own words stay (and say nothing is wrong); what follows says what is.
+        self.assertIn("    Mirror Status:  DATA IS IDENTICAL", lines)
+        self.assertEqual(lines[lines.index("    Channel 2:  Zentra ZS500-7K2" + " " * 24) + 1:], [
+            "",
+            "Verdict:  mirror not intact: channel 2 failed",
+            "    Channel 2 failed:  Zentra ZS500-7K2, serial number ZS7K2B0049913",
+            "",
+        ])
+        self.assertEqual(mail.message["Subject"], "Mirror alarm")
 
     def test_healthy_mirror_sends_nothing(self):
         with MonitorEnv() as m:

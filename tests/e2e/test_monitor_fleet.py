@@ -18,17 +18,20 @@ from smtp_sink import closed_port, free_port
 NODE_EXPORTER = "/usr/bin/prometheus-node-exporter"
 FAMILIES = {
     "kx7_unit_up": "gauge",
+    "kx7_unit_info": "gauge",
     "kx7_mirror_intact": "gauge",
     "kx7_copy_in_progress": "gauge",
     "kx7_copy_percent": "gauge",
+    "kx7_copy_paused": "gauge",
     "kx7_channel_present": "gauge",
     "kx7_channel_error_count": "gauge",
     "kx7_last_image_backup_timestamp_seconds": "gauge",
     "kx7_last_check_timestamp_seconds": "gauge",
     "kx7_alert_mails_sent_total": "counter",
 }
-UNIT_FAMILIES = {"kx7_mirror_intact", "kx7_copy_in_progress", "kx7_copy_percent", "kx7_channel_present",
-                 "kx7_channel_error_count"}
+UNIT_FAMILIES = {"kx7_unit_info", "kx7_mirror_intact", "kx7_copy_in_progress", "kx7_copy_percent",
+                 "kx7_copy_paused", "kx7_channel_present", "kx7_channel_error_count"}
+UNIT_INFO = ("kx7_unit_info", (("firmware", "1.10.2"), ("product", "KX7-R1 SATA"), ("serial", "00A7C31E5B90D2F4")))
 LAST_IMAGE = 1700000000
 
 
@@ -102,8 +105,8 @@ class Metrics(unittest.TestCase):
             self.assertEqual(os.stat(m.textfile).st_mode & 0o777, 0o644)  # the exporter has a user of its own
             self.assertEqual(
                 {k: v for k, v in s.items() if k[0] != "kx7_last_check_timestamp_seconds"},
-                {("kx7_unit_up", ()): 1, ("kx7_mirror_intact", ()): 1, ("kx7_copy_in_progress", ()): 0,
-                 ("kx7_copy_percent", ()): 0, ("kx7_channel_present", channel(1)): 1,
+                {("kx7_unit_up", ()): 1, UNIT_INFO: 1, ("kx7_mirror_intact", ()): 1, ("kx7_copy_in_progress", ()): 0,
+                 ("kx7_copy_percent", ()): 0, ("kx7_copy_paused", ()): 0, ("kx7_channel_present", channel(1)): 1,
                  ("kx7_channel_present", channel(2)): 1, ("kx7_channel_error_count", channel(1)): 0,
                  ("kx7_channel_error_count", channel(2)): 0,
                  ("kx7_last_image_backup_timestamp_seconds", ()): LAST_IMAGE,
@@ -119,24 +122,36 @@ class Metrics(unittest.TestCase):
             m.env.ctl("copy", "set", 500, 1000)
             m.sink.wait_for(1)
             m.wait_metrics({"kx7_copy_in_progress": 1, "kx7_copy_percent": 50, "kx7_mirror_intact": 0,
-                            "kx7_alert_mails_sent_total": 1})
+                            "kx7_alert_mails_sent_total": 1, "kx7_copy_paused": 0})
+            m.env.ctl("copy", "pause")
+            m.wait_metrics({"kx7_copy_paused": 1, "kx7_copy_in_progress": 0, "kx7_mirror_intact": 0})
+            m.env.ctl("copy", "start")
+            m.wait_metrics({"kx7_copy_paused": 0, "kx7_copy_in_progress": 1})
 
             m.env.ctl("drive", 2, "failed")
             m.wait_metrics({("kx7_channel_present", channel(2)): 0, ("kx7_channel_present", channel(1)): 1})
 
-            # Not answering: the unit's own figures go, the rest stays.
+            # Not answering: the unit's own figures go, the rest stays, and
+            # the time of the last check still moves on.
             m.env.ctl("fault", "unplug")
             s = m.wait_metrics({"kx7_unit_up": 0}, absent=UNIT_FAMILIES)
             self.assertEqual(s[("kx7_alert_mails_sent_total", ())], 1)
+            silent_since = s[("kx7_last_check_timestamp_seconds", ())]
+            wait_until(lambda: m.samples().get(("kx7_last_check_timestamp_seconds", ()), 0) > silent_since + 1,
+                       what="the last check's time to move on while the unit is silent")
+            self.assertEqual(m.samples()[("kx7_unit_up", ())], 0)
             m.env.ctl("fault", "plug")
             m.wait_metrics({"kx7_unit_up": 1, ("kx7_channel_present", channel(2)): 0})
 
     def test_without_a_unit_the_file_says_down(self):
         with FleetMonitor(unit=False) as m:
+            started = time.time()
             m.start_with_metrics()
-            s = m.wait_metrics({"kx7_unit_up": 0, "kx7_last_check_timestamp_seconds": 0,
-                                "kx7_last_image_backup_timestamp_seconds": 0}, absent=UNIT_FAMILIES)
+            s = m.wait_metrics({"kx7_unit_up": 0, "kx7_last_image_backup_timestamp_seconds": 0},
+                               absent=UNIT_FAMILIES)
             self.assertEqual(len(s), 4)
+            # Each search is a check the monitor made, answered or not.
+            self.assertTrue(started - 1 <= s[("kx7_last_check_timestamp_seconds", ())] <= time.time() + 1)
 
     def test_the_file_is_never_seen_half_written(self):
         with FleetMonitor() as m:
@@ -226,7 +241,7 @@ class Syslog(unittest.TestCase):
             pid = m.start().pid
             self.assert_message(m, "watching the KX7 unit at " + m.env.volume, 5, pid)
             m.env.ctl("field", "data_identical", 0)
-            self.assert_message(m, "mirror not intact: DATA NOT IDENTICAL", 2, pid)
+            self.assert_message(m, "DATA NOT IDENTICAL; mirror not intact", 2, pid)
             self.assert_message(m, "status mail sent to ops@example.com", 6, pid)
             m.env.ctl("field", "data_identical", 1)
             self.assert_message(m, "mirror restored: DATA IS IDENTICAL", 5, pid)
@@ -236,7 +251,9 @@ class Syslog(unittest.TestCase):
             self.assert_message(m, "the KX7 unit answers again", 5, pid)
             m.write_options(smtp=closed_port())
             m.env.ctl("drive", 2, "failed")
-            self.assert_message(m, "mirror not intact: DATA IS IDENTICAL, channel 2 failed", 2, pid)
+            # The cause first, with the drive to pull; the unit's "DATA IS IDENTICAL" is no cause.
+            self.assert_message(m, "channel 2 failed: Zentra ZS500-7K2, serial number ZS7K2B0049913", 2, pid)
+            self.assert_message(m, "channel 2 failed; mirror not intact", 2, pid)
             m.shift_clock(HOLD_DOWN_SECONDS + 1)  # the next alert waits for the hold-down after the first
             failed = m.syslog.wait_for("status mail to ops@example.com not sent: ")
             self.assertEqual((failed.severity, failed.pid), (3, pid))
@@ -244,7 +261,8 @@ class Syslog(unittest.TestCase):
             m.wait_checks(20)
             texts = [x.text for x in m.syslog.messages()]
             self.assertEqual(texts.count("mirror restored: DATA IS IDENTICAL"), 1)
-            self.assertEqual(len([t for t in texts if t.startswith("mirror not intact")]), 2)
+            self.assertEqual(len([t for t in texts if t.endswith("; mirror not intact")]), 2)
+            self.assertFalse([t for t in texts if t.startswith("mirror not intact")])
 
     def test_no_log_daemon_is_said_once(self):
         with MonitorEnv() as m:

@@ -149,10 +149,11 @@ class Schedules(unittest.TestCase):
             self.assertEqual(len(m.sink.received()), 3)
         body = alert.message.get_payload(decode=True).decode()
         self.assertEqual(opening(alert), "Status of KX7 unit")
-        # What happened inside the hold-down: nine failures that came and
-        # went after the restored mail, and the one that lasts.
+        # What happened inside the hold-down, each with its reason: nine
+        # failures that came and went after the restored mail, and the one
+        # that lasts.
         changes = body.split("Changes since the last mail:\r\n", 1)[1].split("\r\n\r\n", 1)[0]
-        self.assertEqual(changes.count("Mirror not intact at "), 10)
+        self.assertEqual(changes.count("Mirror not intact (DATA NOT IDENTICAL) at "), 10)
         self.assertEqual(changes.count("Mirror intact again at "), 9)
         self.assertIn("    Mirror Status:  DATA NOT IDENTICAL", body)
 

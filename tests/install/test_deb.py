@@ -95,8 +95,8 @@ class DebianPackage(unittest.TestCase):
         lines = set(text.splitlines())
         for line in ("User=root", "Environment=HOME=/root", "ExecStart=/usr/bin/kx7mon", "Restart=on-failure",
                      "Environment=KX7MON_TEXTFILE=/var/lib/prometheus/node-exporter/kx7.prom",
-                     "RestartPreventExitStatus=SIGKILL", "WantedBy=multi-user.target",
-                     "Documentation=man:kx7mon(8)"):
+                     "EnvironmentFile=-/etc/default/kx7mon", "RestartPreventExitStatus=SIGKILL",
+                     "WantedBy=multi-user.target", "Documentation=man:kx7mon(8)"):
             self.assertIn(line, lines)
         # What the unit names is in the package: its program and its manual page.
         self.assertTrue(os.access(os.path.join(self.extracted(), "usr/bin/kx7mon"), os.X_OK))
