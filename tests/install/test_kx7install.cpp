@@ -2,6 +2,7 @@
 // the install button over a small CD in throwaway places, and the link and
 // Exit buttons. Message boxes are answered by the scripted dialog seam.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <sstream>
 
 #include "child.h"
 #include "fake_dialogs.h"
@@ -50,6 +52,20 @@ const Widget WIDGETS[] = {
     {"ExitButton", {408, 316, 106, 44}, "ExitOff.gif"},
 };
 
+constexpr const char *MONITOR =
+    "import fcntl, os, time\n"
+    "open(\"/proc/self/comm\", \"w\").write(\"kx7mon\")\n"
+    "fd = os.open(os.environ[\"HOME\"] + \"/.orvanekx7/kx7mon.lock\", os.O_RDWR | os.O_CREAT, 0o600)\n"
+    "for _ in range(50):\n"
+    "    try:\n"
+    "        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
+    "        break\n"
+    "    except BlockingIOError:\n"
+    "        time.sleep(0.2)\n"
+    "else:\n"
+    "    raise SystemExit(0)\n"
+    "time.sleep(600)\n";
+
 bool shows(QLabel *label, const char *image) { return label->pixmap().toImage() == install_image(image).toImage(); }
 
 class KX7InstallWindow : public ::testing::Test {
@@ -70,10 +86,17 @@ class KX7InstallWindow : public ::testing::Test {
     stand_ins_.add("crontab", "echo \"crontab $*\" >> '" + calls + "'\n[ \"$3\" = -l ] || { /bin/cat > '" +
                                   path("crontab") + "'; exit 0; }\necho 'no crontab for root' >&2\nexit 1\n");
     stand_ins_.add("pkill", "exit 1\n");
-    stand_ins_.add("kx7mon", "echo kx7mon >> '" + calls + "'\n");
+    // A monitor holds its data directory's lock while it runs, under its
+    // own name; its pid goes into a file for the end of the test.
+    stand_ins_.add("kx7mon", "echo $$ >> '" + path("monitors") + "'\nexec /usr/bin/python3 -c '" + MONITOR + "'\n");
     window_.setCDMtDir(QString::fromStdString(path("cd")));
     window_.setMainQApp(qApp);
     window_.show();
+  }
+
+  ~KX7InstallWindow() override {
+    std::istringstream pids(fs::exists(path("monitors")) ? test::read_text_file(path("monitors")) : "");
+    for (pid_t pid; pids >> pid;) ::kill(pid, SIGKILL);
   }
 
   std::string path(const std::string &name) const { return (dir_.path() / name).string(); }
