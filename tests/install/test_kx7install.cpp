@@ -5,11 +5,14 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 
 #include "child.h"
@@ -230,6 +233,58 @@ TEST_F(KX7InstallWindow, ExitEndsTheEventLoopWithZero) {
   QTimer::singleShot(0, [this] { click("ExitButton"); });
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_TRUE(shows(child<QLabel>("ExitButton"), "ExitOn.gif"));
+}
+
+// The buttons in the order Tab visits them, with what a screen reader says.
+const struct {
+  const char *button, *name;
+} KEYBOARD_ORDER[] = {{"InstallButton", "Install"},      {"ViewGuideButton", "View the User Guide"},
+                      {"ContactUsButton", "Contact Us"},  {"OtherProdsButton", "Other Products"},
+                      {"RegisterButton", "Register"},     {"ExitButton", "Exit"}};
+
+TEST_F(KX7InstallWindow, TabVisitsEveryButtonAndEnterOrSpacePressesIt) {
+  window_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "InstallButton") << "the window opens on Install";
+  for (size_t i = 1; i <= std::size(KEYBOARD_ORDER); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), KEYBOARD_ORDER[i % std::size(KEYBOARD_ORDER)].button);
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "ExitButton");
+
+  // Return on a link button acts as a click: its pressed image shows.
+  child<ImageButton>("RegisterButton")->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(shows(child<QLabel>("RegisterButton"), "RegisterOn.gif"));
+  // Enter (the keypad's) on Install installs.
+  child<ImageButton>("InstallButton")->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+  ASSERT_EQ(dialogs_.shown.size(), 1u);
+  EXPECT_EQ(dialogs_.shown[0].text, "Mirvox successfully installed.");
+  // Other keys do nothing; Space on Exit ends the event loop with 0.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+  EXPECT_EQ(dialogs_.shown.size(), 1u);
+  child<ImageButton>("ExitButton")->setFocus();
+  QTimer::singleShot(0, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_TRUE(shows(child<QLabel>("ExitButton"), "ExitOn.gif"));
+}
+
+TEST_F(KX7InstallWindow, ScreenReadersHearButtonsByNameAndCanPressThem) {
+  for (const auto &b : KEYBOARD_ORDER) {
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(child<ImageButton>(b.button));
+    ASSERT_NE(a, nullptr) << b.button;
+    EXPECT_EQ(a->role(), QAccessible::Button) << b.button;
+    EXPECT_EQ(a->text(QAccessible::Name), QString::fromLatin1(b.name));
+    ASSERT_NE(a->actionInterface(), nullptr) << b.button;
+    EXPECT_TRUE(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_TRUE(a->state().focusable) << b.button;
+  }
+  QAccessibleInterface *contact = QAccessible::queryAccessibleInterface(child<ImageButton>("ContactUsButton"));
+  contact->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(shows(child<QLabel>("ContactUsButton"), "ContactUsOn.gif"));
 }
 
 TEST_F(KX7InstallWindow, OnlyAMissingInstallerFileRefusesTheCdDirectory) {
