@@ -2,7 +2,8 @@
 so a busy spell of the machine weighs on both alike.
 
 instcon from the CD tree into throwaway places (stand-ins on PATH that do
-nothing for crontab, pkill and the monitor start), beside `cp -r` of the
+nothing for crontab and pkill, and a monitor that only holds its lock for
+a few seconds), beside `cp -r` of the
 same tree plus the `tar` unpack of its library archive. Target: within 3x.
 
 The installed kx7-console --help started through its link (the launcher)
@@ -25,7 +26,7 @@ INSTALL_RATIO_TARGET = 3.0
 LAUNCHER_TARGET_MS = 1.0
 # Stand-ins as quick as the programs they replace: a shell each.
 QUIET = {"crontab": "[ \"$3\" = -l ] && { echo 'no crontab for root' >&2; exit 1; }\ncat > /dev/null\n",
-         "pkill": "exit 1\n", "kx7mon": "exit 0\n"}
+         "pkill": "exit 1\n", "kx7mon": "exec /usr/bin/flock -n \"$HOME/.orvanekx7/kx7mon.lock\" /bin/sleep 5\n"}
 
 
 def verdict(ok):

@@ -9,12 +9,12 @@
 #include <QRect>
 #include <QString>
 
+#include "colours.h"
+
 class QProgressBar;
 
 namespace kx7::gui {
 
-// Captions and links.
-constexpr QColor NAVY(0, 0, 103);
 // Texts that say something is wrong.
 constexpr QColor ALARM_RED(255, 0, 0);
 

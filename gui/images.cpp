@@ -16,13 +16,11 @@
 #include <vector>
 
 #include "app-font.h"
+#include "colours.h"
 
 namespace kx7::gui {
 
 namespace {
-
-const QColor NAVY(0, 0, 103);
-const QColor SKY(100, 149, 237);
 
 enum class look { off, on, grey };
 
@@ -95,7 +93,7 @@ QImage top_button(const char *word, look state, qreal dpr) {
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
   QLinearGradient bg(0, 0, 0, 81);
-  const QColor top = state == look::grey ? QColor(225, 225, 225) : QColor(236, 242, 252);
+  const QColor top = state == look::grey ? QColor(225, 225, 225) : PALE;
   const QColor bottom = state == look::grey ? QColor(190, 190, 190) : QColor(176, 196, 232);
   bg.setColorAt(0, state == look::on ? top.lighter(104) : top);
   bg.setColorAt(1, state == look::on ? SKY.lighter(130) : bottom);
@@ -177,7 +175,7 @@ QImage top_logo(qreal dpr) {
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
   QLinearGradient bg(0, 0, 331, 0);
-  bg.setColorAt(0, QColor(236, 242, 252));
+  bg.setColorAt(0, PALE);
   bg.setColorAt(1, Qt::white);
   g.fillRect(QRectF(0, 0, 331, 81), bg);
   drive_bay(g, QRectF(12, 14, 66, 22), QColor(40, 200, 60));
@@ -224,7 +222,7 @@ QImage frame_logo(qreal dpr) {
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
   QLinearGradient bg(0, 0, 0, 291);
-  bg.setColorAt(0, QColor(236, 242, 252));
+  bg.setColorAt(0, PALE);
   bg.setColorAt(1, QColor(200, 215, 245));
   g.fillRect(QRectF(0, 0, 150, 291), bg);
   const QRectF disc(40, 10, 70, 28);
@@ -270,7 +268,7 @@ QImage spacer(qreal dpr) {
   QImage p = blank(109, 81, dpr);
   QPainter g(&p);
   QLinearGradient bg(0, 0, 0, 81);
-  bg.setColorAt(0, QColor(236, 242, 252));
+  bg.setColorAt(0, PALE);
   bg.setColorAt(1, QColor(176, 196, 232));
   g.fillRect(QRectF(0, 0, 109, 81), bg);
   return p;

@@ -6,8 +6,8 @@
 
 #include "cd-search.h"
 #include "child.h"
-#include "file-ops.h"
-#include "install-paths.h"
+#include "install-files.h"
+#include "places.h"
 #include "layout.h"
 #include "program-info.h"
 
@@ -35,25 +35,25 @@ bool say(const std::string &why) {
 // one keeps the time of the last copy).
 bool create_config_dir() {
   using namespace kx7::inst;
-  std::string why;
-  if (data_dir().empty()) return say("HOME is not set");
-  if (!make_dir(data_dir(), &why)) return say(why);
-  if (!write_file_if_missing(data_path(kx7::CONFIG_NAME), CONFIG_FIRST_LINE, DATA_FILE_MODE, &why)) say(why);
+  std::string why = home_problem();
+  if (!why.empty()) return say(why);
+  if (!make_dir(kx7::data_dir_path(), &why)) return say(why);
+  if (!write_file_if_missing(kx7::data_path(kx7::CONFIG_NAME), CONFIG_FIRST_LINE, DATA_FILE_MODE, &why)) say(why);
   return true;
 }
 
 bool move_install_prog(const std::string &cd) {
   using namespace kx7::inst;
   std::string why;
-  if (!make_dir(data_path(TMP_DIR), &why)) return say(why);
+  if (!make_dir(kx7::data_path(TMP_DIR), &why)) return say(why);
   // A copy that fails shows when it cannot be run.
   for (const char *name : {GUI_INSTALLER, CONSOLE_INSTALLER})
-    if (!copy_file(cd_path(cd, CD_BIN_DIR, name), data_path(TMP_DIR, name), PROGRAM_MODE, &why)) say(why);
+    if (!copy_cd_file(cd_path(cd, CD_BIN_DIR, name), kx7::data_path(TMP_DIR, name), PROGRAM_MODE, &why)) say(why);
   return true;
 }
 
 kx7::inst::RunResult run_installer(const char *name, const std::string &cd) {
-  return kx7::inst::run_program({kx7::inst::data_path(kx7::inst::TMP_DIR, name), cd});
+  return kx7::inst::run_program({kx7::data_path(kx7::inst::TMP_DIR, name), cd});
 }
 
 // The CD directory, or "" (said why) when none is mounted.

@@ -6,9 +6,8 @@
 
 #include <fstream>
 
-#include "file-ops.h"
-#include "install-paths.h"
 #include "layout.h"
+#include "places.h"
 #include "link/mount-table.h"
 
 namespace kx7::inst {

@@ -1,6 +1,8 @@
 // A button that is only its image: a label showing a pixmap, with the
 // pointing-hand cursor, that says clicked() when the left mouse button is
-// let go over it.
+// let go over it. It takes the keyboard focus (Tab), draws a focus frame
+// then, and is pressed by Enter, Return or Space; screen readers hear a
+// button with its accessible name and can press it.
 #pragma once
 
 #include <QLabel>
@@ -17,6 +19,8 @@ class ImageButton : public QLabel {
 
  protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
 };
 
 }  // namespace kx7::inst

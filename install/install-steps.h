@@ -14,14 +14,17 @@ namespace kx7::inst {
 constexpr const char *NOT_ROOT_TEXT = "You must be logged int as root to install this application.";
 constexpr const char *SUCCESS_TEXT = "Mirvox successfully installed.";
 constexpr const char *INSTALL_CAPTION = "Mirvox Install";
+constexpr size_t MANIFEST_MAX = 1 << 20;
 
 // One installation pass from one CD directory.
 struct InstallRun {
   std::string cd;
-  // Takes each detail of a failure (a system error, what was left alone).
+  // Takes each detail: why a step failed, what was left alone or skipped.
   std::function<void(const std::string &)> report;
-  Manifest manifest;             // what this pass put in place
-  bool monitor_stopped = false;  // this pass stopped a monitor
+  // Every entry of the manifest: earlier installations' and this pass's.
+  Manifest manifest;
+  bool monitor_stopped = false;  // this pass stopped the monitor of this HOME
+  bool service_monitor = false;  // the package's service runs it (said once)
 };
 
 int install_binaries(InstallRun &run);
@@ -42,10 +45,12 @@ extern const std::array<Step, 7> INSTALL_STEPS;
 
 // The effective user is root (whatever USER says).
 bool install_allowed();
-// Runs the steps in order until one fails, before_each(step) ahead of each,
-// then records what was put in place in the manifest; a monitor this pass
-// stopped is started again even when a step failed. The failing step, or
-// nullptr when every step succeeded.
+// Runs the steps in order until one fails, before_each(step) ahead of each.
+// Every file is entered in the manifest before it is made, so the manifest
+// always names all that is in place. A monitor this pass stopped is started
+// again when a step fails, and also when SIGINT, SIGTERM or SIGHUP ends the
+// program meanwhile (which then says so on standard error). The failing
+// step, or nullptr when every step succeeded.
 const Step *run_install_steps(InstallRun &run, const std::function<void(const Step &)> &before_each);
 
 }  // namespace kx7::inst

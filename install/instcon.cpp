@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cd-search.h"
-#include "install-paths.h"
+#include "places.h"
 #include "install-steps.h"
 #include "layout.h"
 #include "program-info.h"

@@ -9,15 +9,17 @@
 #include <string>
 
 #include "app-font.h"
+#include "colours.h"
 
 namespace kx7::inst {
 
 namespace {
 
-const QColor NAVY(0, 0, 103);
-const QColor SKY(100, 149, 237);
-const QColor PALE(236, 242, 252);
-const QColor MIST(200, 215, 245);
+using gui::NAVY;
+using gui::PALE;
+using gui::SKY;
+// The installer's own: the pale end of its gradients and dots.
+constexpr QColor MIST(200, 215, 245);
 
 enum class kind { banner, side, action, filler, dots, link };
 

@@ -8,7 +8,7 @@
 #include "cd-search.h"
 #include "dialogs.h"
 #include "display-check.h"
-#include "install-paths.h"
+#include "places.h"
 #include "kx7install.h"
 #include "layout.h"
 #include "program-info.h"

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStringList>
 #include <QTimer>
+#include <iterator>
 
 #include "app/web-site.h"
 #include "cd-search.h"
@@ -74,6 +75,12 @@ void KX7Install::buildWindow() {
   connect(OtherProdsButton, &ImageButton::clicked, this, &KX7Install::OtherProdsButton_clicked);
   connect(RegisterButton, &ImageButton::clicked, this, &KX7Install::RegisterButton_clicked);
   connect(ExitButton, &ImageButton::clicked, this, &KX7Install::ExitButton_clicked);
+  // Tab goes through the buttons as they are read: the two big ones, then
+  // the row at the bottom, left to right; the window opens on Install.
+  ImageButton *const order[] = {InstallButton, ViewGuideButton, ContactUsButton,
+                                OtherProdsButton, RegisterButton, ExitButton};
+  for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+  InstallButton->setFocus();
 }
 
 void KX7Install::languageChange() { setWindowTitle(tr("KX7Install")); }
@@ -111,9 +118,11 @@ void KX7Install::InstallButton_clicked() {
     if (!details.isEmpty()) text += QStringLiteral("\n\n") + details.join(QLatin1Char('\n'));
     return warn(text);
   }
+  // What was left alone or skipped on the way, below the success.
   gui::Box box;
   box.caption = QString::fromLatin1(INSTALL_CAPTION);
   box.text = QString::fromLatin1(SUCCESS_TEXT);
+  if (!details.isEmpty()) box.text += QStringLiteral("\n\n") + details.join(QLatin1Char('\n'));
   dialogs->show(this, box);
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "child.h"
-#include "install-paths.h"
+#include "places.h"
 #include "launch-table.h"
 #include "layout.h"
 #include "program-info.h"
@@ -37,9 +37,20 @@ int not_run(const std::string &why) {
   return EXIT_NOT_RUN;
 }
 
+constexpr const char *SELF = "/proc/self/exe";
+
+// Why program may not be run, "" when it may: it must not be this launcher
+// under another name (a link or a copy), which would run itself for ever.
+std::string refusal(const std::string &program) {
+  if (!kx7::inst::same_program(program, SELF)) return "";
+  return program + " is the launcher itself, not the program; install again to put the program there";
+}
+
 // Becomes the named program; returns only when it could not be run.
 int run_as(const std::string &name, int argc, char **argv) {
-  const std::string program = kx7::inst::data_path(kx7::inst::BIN_DIR, name);
+  const std::string program = kx7::data_path(kx7::inst::BIN_DIR, name.c_str());
+  const std::string refused = refusal(program);
+  if (!refused.empty()) return not_run(refused);
   std::vector<char *> args(argv, argv + argc);
   args[0] = const_cast<char *>(program.c_str());
   args.push_back(nullptr);
@@ -55,11 +66,14 @@ int main(int argc, char **argv) {
   if (name == LAUNCHER_NAME) answer_help_or_version(argc, argv, LAUNCHER_NAME, HELP);
   if (!launchable_name(name))
     return not_run("started as \"" + name + "\"; it runs only as KX7App, kx7mon or kx7-console");
-  if (home_dir().empty()) return not_run("HOME is not set: the programs are in $HOME/.orvanekx7/bin");
+  if (!kx7::home_is_set()) return not_run("HOME is not set: the programs are in $HOME/.orvanekx7/bin");
   ::setenv("LD_LIBRARY_PATH", launch_library_path(std::getenv("LD_LIBRARY_PATH")).c_str(), 1);
   if (name == GUI_PROGRAM && argc == 1) {
     // A graphical program that fails (no display, say) leaves the console.
-    const RunResult gui = run_program({data_path(BIN_DIR, GUI_PROGRAM)});
+    const std::string gui_program = kx7::data_path(BIN_DIR, GUI_PROGRAM);
+    const std::string refused = refusal(gui_program);
+    if (!refused.empty()) std::fprintf(stderr, "%s: %s\n", LAUNCHER_NAME, refused.c_str());
+    const RunResult gui = refused.empty() ? run_program({gui_program}) : RunResult{};
     if (gui.started && (gui.status == 0 || gui.signalled)) return gui.status;
     return run_as(CONSOLE_PROGRAM, argc, argv);
   }

@@ -13,5 +13,9 @@ bool launchable_name(const std::string &name);
 // it, or /usr/local/lib alone when there is none (an empty element would
 // put the current directory on a root program's library path).
 std::string launch_library_path(const char *old_value);
+// Whether the file at path is the program at other by what it is, not by
+// its name: the same file (through any link) or a byte-for-byte copy. The
+// launcher never runs itself so, which would start it again without end.
+bool same_program(const std::string &path, const std::string &other);
 
 }  // namespace kx7::inst

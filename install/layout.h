@@ -37,10 +37,9 @@ constexpr const char *MANIFEST_NAME = "manifest";
 // The monitor holds an flock on this file while it runs.
 constexpr const char *MONITOR_LOCK_NAME = "kx7mon.lock";
 
-// Every member of the library archive is a plain file right in this
+// Every member of the library archive is a shared library right in this
 // directory, relative to the root it is unpacked under.
 constexpr const char *LIB_MEMBER_DIR = "usr/local/lib/";
 constexpr const char *LIBRARY_PATH = "/usr/local/lib";
-constexpr const char *CRON_REBOOT = "@reboot ";
 
 }  // namespace kx7::inst

@@ -1,66 +1,135 @@
 #include "lib-archive.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "app/data-file.h"
+#include "base/fatal-signals.h"
 #include "child.h"
-#include "install-paths.h"
+#include "install-files.h"
 #include "layout.h"
+#include "manifest.h"
+#include "places.h"
 
 namespace kx7::inst {
 
 namespace {
 
-// A name right in the library directory: no further directory, nothing tar
-// quoted (a backslash), not "." or "..".
-bool good_member(const std::string &member) {
-  const std::string dir = LIB_MEMBER_DIR;
-  if (member.compare(0, dir.size(), dir) != 0) return false;
-  const std::string name = member.substr(dir.size());
-  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+constexpr long TAR_LIMIT_MS = 120000;
+constexpr size_t LISTING_MAX = 1 << 20;
+constexpr size_t LISTED_FIELDS = 5;  // type and mode, owner, size, date, time
+constexpr char REGULAR_TYPE = '-';
+// tar's words stay the same whatever the locale.
+const std::vector<std::string> TAR_ENV = {"LC_ALL=C"};
+
+// The five fields before the name and the name, which is the rest of the
+// line after one blank; false when the line has fewer fields.
+bool split_listing_line(const std::string &line, std::vector<std::string> *fields, std::string *name) {
+  fields->clear();
+  size_t at = 0;
+  while (fields->size() < LISTED_FIELDS) {
+    const size_t start = line.find_first_not_of(' ', at);
+    if (start == std::string::npos) return false;
+    at = line.find(' ', start);
+    if (at == std::string::npos) return false;
+    fields->push_back(line.substr(start, at - start));
+  }
+  *name = line.substr(at + 1);
+  return true;
 }
 
-std::string tar_failure(const RunResult &r, const char *what) {
-  if (!r.started) return r.error;
-  std::string why = std::string("tar ") + what + " ended with status " + std::to_string(r.status);
-  if (!r.err.empty()) why += ": " + r.err.substr(0, r.err.find('\n'));
-  return why;
+bool parse_size(const std::string &text, uint64_t *size) {
+  if (text.empty() || text.size() > 19) return false;
+  *size = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    *size = *size * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return true;
+}
+
+// Why a listed member is refused, "" when it is fine.
+std::string member_problem(const std::vector<std::string> &fields, const std::string &name, uint64_t *size) {
+  if (fields[0].empty() || fields[0][0] != REGULAR_TYPE) return "is not a regular file";
+  if (name.find('\\') != std::string::npos || !installed_lib_name(name))
+    return std::string("is not a shared library right in ") + LIB_MEMBER_DIR;
+  if (!parse_size(fields[2], size)) return "has no size";
+  if (*size > LIB_MEMBER_MAX) return "is larger than " + std::to_string(LIB_MEMBER_MAX) + " bytes";
+  return "";
 }
 
 }  // namespace
 
-bool check_lib_members(const std::string &listing, std::vector<std::string> *members, std::string *why) {
+bool check_lib_listing(const std::string &listing, std::vector<LibMember> *members, std::string *why) {
   members->clear();
+  std::set<std::string> seen;
   size_t start = 0;
   while (start < listing.size()) {
     size_t end = listing.find('\n', start);
     if (end == std::string::npos) end = listing.size();
-    const std::string member = listing.substr(start, end - start);
+    const std::string line = listing.substr(start, end - start);
     start = end + 1;
-    if (!good_member(member)) {
-      *why = "the library archive holds \"" + member + "\", which is not a file in " + LIB_MEMBER_DIR;
+    std::vector<std::string> fields;
+    LibMember m;
+    std::string problem = "cannot be read";
+    if (split_listing_line(line, &fields, &m.path)) problem = member_problem(fields, m.path, &m.size);
+    if (problem.empty() && !seen.insert(m.path).second) problem = "is in it twice";
+    if (!problem.empty()) {
+      *why = "the library archive's member \"" + escape_name(fields.size() == LISTED_FIELDS ? m.path : line) + "\" " +
+             problem + "; nothing was unpacked";
       members->clear();
       return false;
     }
-    members->push_back(member);
+    members->push_back(m);
   }
   if (!members->empty()) return true;
   *why = "the library archive is empty";
   return false;
 }
 
-bool unpack_lib_archive(const std::string &archive, std::vector<std::string> *members, std::string *why) {
-  const RunResult list = run_capture({"tar", "-tjf", archive});
-  if (!list.started || list.status != 0) {
-    *why = tar_failure(list, "-t");
+bool LibArchive::open(const std::string &path, std::string *why) {
+  return read_file(path, &bytes_, LIB_ARCHIVE_MAX, why);
+}
+
+bool LibArchive::list(std::vector<LibMember> *members, std::string *why) const {
+  RunOptions o;
+  o.input = &bytes_;
+  o.time_limit_ms = TAR_LIMIT_MS;
+  o.max_output = LISTING_MAX;
+  o.env = TAR_ENV;
+  const RunResult r = run_capture({"tar", "--list", "--verbose", "--numeric-owner", "--bzip2", "--file", "-"}, o);
+  if (!r.started || r.status != 0 || r.timed_out || r.overflowed) {
+    *why = run_failure(r, "tar --list");
     return false;
   }
-  if (!check_lib_members(list.out, members, why)) return false;
-  // Only the members checked are named, and as root tar would otherwise
-  // take owners, and modes of existing directories, from the archive.
-  std::vector<std::string> argv = {"tar",          "--no-same-owner", "--no-overwrite-dir", "--no-wildcards",
-                                   "-xjf", archive, "-C",               lib_root(),           "--"};
-  argv.insert(argv.end(), members->begin(), members->end());
-  const RunResult unpack = run_capture(argv);
-  if (unpack.started && unpack.status == 0) return true;
-  *why = tar_failure(unpack, "-x");
+  return check_lib_listing(r.out, members, why);
+}
+
+bool LibArchive::extract(const LibMember &member, std::string *content, std::string *why) const {
+  RunOptions o;
+  o.input = &bytes_;
+  o.time_limit_ms = TAR_LIMIT_MS;
+  o.max_output = member.size;
+  o.env = TAR_ENV;
+  RunResult r = run_capture(
+      {"tar", "--extract", "--to-stdout", "--bzip2", "--file", "-", "--no-wildcards", "--", member.path}, o);
+  if (!r.started || r.status != 0 || r.timed_out || r.overflowed || r.out.size() != member.size) {
+    *why = r.started && r.status == 0 && !r.timed_out
+               ? "the library archive's member \"" + member.path + "\" is not the size its header gives"
+               : run_failure(r, "tar --extract");
+    return false;
+  }
+  *content = std::move(r.out);
+  return true;
+}
+
+bool write_library(const std::string &to, const std::string &content, std::string *why) {
+  const fatal_signals_held held;
+  const auto fill = [&content](int fd) { return ::fchown(fd, 0, 0) == 0 && write_all_fd(fd, content); };
+  if (replace_data_file_with(to, LIB_MODE, file_sync::rename_only, fill) == 0) return true;
+  *why = system_error("write " + to);
   return false;
 }
 

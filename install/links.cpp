@@ -5,9 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "file-ops.h"
-#include "install-paths.h"
 #include "layout.h"
+#include "places.h"
 
 namespace kx7::inst {
 

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "crontab-lines.h"
-#include "file-ops.h"
-#include "install-paths.h"
+#include "install-files.h"
 #include "install-steps.h"
 #include "layout.h"
 #include "links.h"
 #include "manifest.h"
 #include "monitor-control.h"
+#include "places.h"
 #include "program-info.h"
 #include "root-crontab.h"
 
@@ -30,11 +30,14 @@ constexpr int OPEN_FDS = 16;
 
 constexpr const char *HELP =
     "Usage: uninstall [--purge]\n"
-    "Remove the KX7 installation of this HOME, as root: stop the monitor,\n"
-    "remove the program names in /usr/local/bin (KX7_LINK_DIR) that point to\n"
-    "this installation's launcher, the \"@reboot .../kx7mon\" line of root's\n"
-    "crontab (every other line stays), and the programs, libraries and images\n"
-    "the installation recorded in $HOME/.orvanekx7/manifest.\n"
+    "Remove the KX7 installation of this HOME, as root: stop its monitor (the\n"
+    "kx7mon that holds $HOME/.orvanekx7/kx7mon.lock; one that kx7mon.service\n"
+    "runs is left to the service), remove the program names in /usr/local/bin\n"
+    "(KX7_LINK_DIR) that point to this installation's launcher, the \"@reboot\"\n"
+    "lines of root's crontab that start .../kx7mon (every other line stays), and\n"
+    "the programs, libraries and images the installation recorded in\n"
+    "$HOME/.orvanekx7/manifest (only names an installation makes: bin/PROGRAM,\n"
+    "uninstall, images/*.gif*, usr/local/lib/lib*.so*).\n"
     "\n"
     "The logs, the e-mail options and the config file stay in\n"
     "$HOME/.orvanekx7 unless --purge is given, which removes that directory\n"
@@ -48,8 +51,12 @@ class Uninstall {
   bool complete() const { return complete_; }
 
   void stop_monitor() {
+    kx7::inst::MonitorStop stop;
     std::string why;
-    if (!kx7::inst::stop_monitor(&why)) problem("the monitor could not be stopped: " + why);
+    if (!kx7::inst::stop_monitor(&stop, &why)) problem("the monitor could not be stopped: " + why);
+    if (!stop.note.empty()) std::fprintf(stderr, "uninstall: %s\n", stop.note.c_str());
+    // The lock goes with the installation, unless a monitor still holds it.
+    if (!kx7::inst::monitor_running()) remove_file(kx7::inst::monitor_lock_path());
   }
 
   void remove_links() {
@@ -62,28 +69,30 @@ class Uninstall {
   void remove_cron_line() {
     using namespace kx7::inst;
     std::string table, why;
+    const std::string monitor = link_path(MONITOR_PROGRAM);
     if (!read_root_crontab(&table, &why)) return problem(why + "; root's crontab was left as it was");
-    if (!crontab_has_line(table, cron_line())) return;
-    if (!write_root_crontab(crontab_without_line(table, cron_line()), &why)) problem(why);
+    if (!crontab_has_line(table, monitor)) return;
+    if (!write_root_crontab(crontab_without_line(table, monitor), &why)) problem(why);
   }
 
   void remove_recorded_files() {
     using namespace kx7::inst;
     std::string text, why;
-    const std::string path = data_path(MANIFEST_NAME);
-    if (!read_file(path, &text, &why)) return problem(why + "; no program or library was removed");
+    const std::string path = kx7::data_path(MANIFEST_NAME);
+    if (!read_file(path, &text, MANIFEST_MAX, &why)) return problem(why + "; no program or library was removed");
     std::vector<std::string> refused;
     const Manifest m = parse_manifest(text, &refused);
-    for (const std::string &line : refused) problem("manifest entry \"" + line + "\" was not followed");
-    for (const std::string &entry : m.data) remove_file(data_path(entry));
+    for (const std::string &line : refused)
+      problem("manifest entry \"" + escape_name(line) + "\" names nothing an installation makes; it was not followed");
+    for (const std::string &entry : m.data) remove_file(kx7::data_path(entry.c_str()));
     for (const std::string &entry : m.lib) remove_file(under_lib_root(entry));
-    for (const char *name : {GUI_INSTALLER, CONSOLE_INSTALLER}) remove_file(data_path(TMP_DIR, name));
+    for (const char *name : {GUI_INSTALLER, CONSOLE_INSTALLER}) remove_file(kx7::data_path(TMP_DIR, name));
     remove_file(path);
-    for (const char *dir : {BIN_DIR, IMAGES_DIR, TMP_DIR}) ::rmdir(data_path(dir).c_str());
+    for (const char *dir : {BIN_DIR, IMAGES_DIR, TMP_DIR}) ::rmdir(kx7::data_path(dir).c_str());
   }
 
   void purge() {
-    const std::string dir = kx7::inst::data_dir();
+    const std::string dir = kx7::data_dir_path();
     if (::nftw(dir.c_str(), remove_entry, OPEN_FDS, FTW_DEPTH | FTW_PHYS) != 0 && errno != ENOENT)
       problem(kx7::inst::system_error("remove " + dir));
   }
@@ -118,8 +127,9 @@ int main(int argc, char **argv) {
     std::printf("You must be logged in as root to uninstall this application.\n");
     return EXIT_INCOMPLETE;
   }
-  if (data_dir().empty()) {
-    std::fprintf(stderr, "uninstall: HOME is not set\n");
+  const std::string home_problem = kx7::inst::home_problem();
+  if (!home_problem.empty()) {
+    std::fprintf(stderr, "uninstall: %s\n", home_problem.c_str());
     return EXIT_INCOMPLETE;
   }
   Uninstall u;
@@ -130,7 +140,7 @@ int main(int argc, char **argv) {
   if (purge)
     u.purge();
   else
-    std::printf("The logs, e-mail options and config were kept in %s.\n", data_dir().c_str());
+    std::printf("The logs, e-mail options and config were kept in %s.\n", kx7::data_dir_path().c_str());
   std::printf(u.complete() ? "KX7 was uninstalled.\n" : "KX7 was not uninstalled completely.\n");
   return u.complete() ? 0 : EXIT_INCOMPLETE;
 }

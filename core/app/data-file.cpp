@@ -9,15 +9,32 @@
 
 namespace kx7 {
 
-bool write_all_fd(int fd, const std::string &text) {
+namespace {
+
+bool write_bytes(int fd, const char *data, size_t size) {
   size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+  while (done < size) {
+    const ssize_t n = write(fd, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+}  // namespace
+
+bool write_all_fd(int fd, const std::string &text) { return write_bytes(fd, text.data(), text.size()); }
+
+bool copy_all_fd(int from, int to) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = read(from, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!write_bytes(to, buf, static_cast<size_t>(n))) return false;
+  }
 }
 
 unique_fd open_data_file(const std::string &path, int flags, int mode) {
@@ -51,12 +68,11 @@ bool read_data_file(const std::string &path, std::string &text, size_t max_bytes
   }
 }
 
-int replace_data_file(const std::string &path, const std::string &content, int mode, file_sync sync) {
+int replace_data_file_with(const std::string &path, int mode, file_sync sync, const std::function<bool(int)> &fill) {
   std::string scratch = path + ".XXXXXX";
   unique_fd fd(mkostemp(scratch.data(), O_CLOEXEC));
   if (!fd.valid()) return -1;
-  const bool written = fchmod(fd.get(), static_cast<mode_t>(mode)) == 0 &&
-                       write_all_fd(fd.get(), content) &&
+  const bool written = fchmod(fd.get(), static_cast<mode_t>(mode)) == 0 && fill(fd.get()) &&
                        (sync == file_sync::rename_only || fsync(fd.get()) == 0);
   // A failed close may mean lost data: never rename such a file into place.
   const bool closed = close(fd.release()) == 0;
@@ -67,6 +83,10 @@ int replace_data_file(const std::string &path, const std::string &content, int m
     return -1;
   }
   return 0;
+}
+
+int replace_data_file(const std::string &path, const std::string &content, int mode, file_sync sync) {
+  return replace_data_file_with(path, mode, sync, [&content](int fd) { return write_all_fd(fd, content); });
 }
 
 bool replaceable_data_file(const std::string &path) {
@@ -95,6 +115,18 @@ int check_dir(const char *path) {
   // Something by that name exists: only a directory will do.
   struct stat st;
   return (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) ? 0 : -1;
+}
+
+int make_dir_with_mode(const std::string &path, int mode) {
+  if (mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0) {
+    // The umask took bits away from the mode asked for.
+    return chmod(path.c_str(), static_cast<mode_t>(mode));
+  }
+  if (errno != EEXIST) return -1;
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+  errno = ENOTDIR;
+  return -1;
 }
 
 }  // namespace kx7

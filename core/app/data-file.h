@@ -4,6 +4,7 @@
 // written: every program goes through here for these files.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "base/unique-fd.h"
@@ -13,6 +14,10 @@ namespace kx7 {
 // Writes all of text, resuming after signals and partial writes; false on
 // an error (errno set).
 bool write_all_fd(int fd, const std::string &text);
+
+// Copies everything from one descriptor to the other, resuming after
+// signals and partial writes; false on an error (errno set).
+bool copy_all_fd(int from, int to);
 
 // Opens path (flags as for open(2); O_NOFOLLOW, O_NONBLOCK and O_CLOEXEC are
 // added) and keeps the descriptor only for a regular file; the descriptor is
@@ -37,6 +42,10 @@ enum class file_sync { durable, rename_only };
 int replace_data_file(const std::string &path, const std::string &content, int mode = 0644,
                       file_sync sync = file_sync::durable);
 
+// As replace_data_file, with the new content written by fill(fd) into the
+// temporary file; a false from fill (errno set) leaves path as it was.
+int replace_data_file_with(const std::string &path, int mode, file_sync sync, const std::function<bool(int)> &fill);
+
 // True when nothing stands at path, or a regular file with one link; else
 // false with errno set (EMLINK for a hard link, ELOOP for a symbolic link,
 // EINVAL for anything else that is not a regular file). Never follows a link.
@@ -50,5 +59,9 @@ int replace_own_data_file(const std::string &path, const std::string &content, i
 int check_file_exist(const char *path);
 // Creates the directory (0755); 0 when created or already a directory, else -1.
 int check_dir(const char *path);
+// Creates the directory with exactly mode, whatever the umask; an existing
+// directory (or a link to one) is kept as it is. 0, or -1 with errno set
+// (ENOTDIR when something else stands at path).
+int make_dir_with_mode(const std::string &path, int mode);
 
 }  // namespace kx7

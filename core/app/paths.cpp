@@ -40,6 +40,10 @@ uint64_t stable_hash(const char *text) {
 
 }  // namespace
 
+std::string data_dir_path() { return home_is_set() ? data_dir() : ""; }
+
+std::string join_path(const std::string &dir, const std::string &name) { return join_one_slash(dir, name.c_str()); }
+
 std::string env_or(const char *name, const char *fallback) {
   const char *value = std::getenv(name);
   return (value != nullptr && value[0] != '\0') ? value : fallback;

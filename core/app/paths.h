@@ -12,11 +12,16 @@ constexpr const char *APP_LOG_NAME = "kx7_application.log";
 constexpr const char *CONFIG_NAME = "config";
 constexpr const char *LOGS_DIR_NAME = "logs";
 
+// HOME/.orvanekx7, or "" when HOME is unset or empty.
+std::string data_dir_path();
 // HOME/.orvanekx7/entry, or "" when HOME is unset or empty.
 std::string data_path(const char *entry);
 // HOME/.orvanekx7/dir/file, or "" when HOME is unset or empty.
 std::string data_path(const char *dir, const char *file);
 bool home_is_set();
+
+// dir and name joined with exactly one slash ("/" and "x" give "/x").
+std::string join_path(const std::string &dir, const std::string &name);
 
 // The variable's value, or fallback when it is unset or empty (an empty one
 // means "use the platform default").

@@ -16,21 +16,7 @@ int hook_count = 0;  // slots in use from 0; a freed slot holds nullptr
 unsigned generation = 0;  // counts the signals that ran the hooks
 struct sigaction saved[SIGNAL_COUNT];
 
-class blocked {
- public:
-  blocked() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : SIGNALS) sigaddset(&set, sig);
-    sigprocmask(SIG_BLOCK, &set, &old_);
-  }
-  ~blocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  blocked(const blocked &) = delete;
-  blocked &operator=(const blocked &) = delete;
-
- private:
-  sigset_t old_;
-};
+using blocked = fatal_signals_held;
 
 void restore_actions() {
   for (int i = 0; i < SIGNAL_COUNT; ++i) sigaction(SIGNALS[i], &saved[i], nullptr);
@@ -89,6 +75,15 @@ fatal_signal_hook::~fatal_signal_hook() {
   while (hook_count > 0 && hooks[hook_count - 1] == nullptr) --hook_count;
   if (hook_count == 0) restore_actions();
 }
+
+fatal_signals_held::fatal_signals_held() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : SIGNALS) sigaddset(&set, sig);
+  sigprocmask(SIG_BLOCK, &set, &old_);
+}
+
+fatal_signals_held::~fatal_signals_held() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
 
 const char *fatal_signal_name(int sig) {
   switch (sig) {

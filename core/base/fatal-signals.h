@@ -7,6 +7,8 @@
 // ignores stays ignored.
 #pragma once
 
+#include <signal.h>
+
 namespace kx7 {
 
 using fatal_signal_fn = void (*)(int sig);
@@ -21,6 +23,20 @@ class fatal_signal_hook {
  private:
   int slot_;              // -1 when every slot was taken
   unsigned generation_;   // the hooks' generation it was added to
+};
+
+// Holds the terminating signals above for its lifetime: one that comes
+// meanwhile takes effect as it ends, so the work it spans (a file renamed
+// into place, a record brought up to date) is done whole or not begun.
+class fatal_signals_held {
+ public:
+  fatal_signals_held();
+  ~fatal_signals_held();
+  fatal_signals_held(const fatal_signals_held &) = delete;
+  fatal_signals_held &operator=(const fatal_signals_held &) = delete;
+
+ private:
+  sigset_t old_;
 };
 
 // The signal's name ("SIGTERM"), for those above; "a signal" for others.

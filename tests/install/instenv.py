@@ -1,9 +1,12 @@
 """Throwaway places for the installation tests: a HOME (with blanks and shell
 characters in its name), a link directory (KX7_LINK_DIR), a library root
 (KX7_LIB_ROOT) and stand-ins first on PATH for `crontab` (Debian's
-behaviour, root's table kept in a file), `pkill`, `kx7mon` (records each
-start) and `tar` (records its arguments, then runs the real one). Nothing
-reaches the real root crontab, /usr/local or the real HOME.
+behaviour, root's table kept in a file), `pkill` (records each call: the
+installers must not need it), `kx7mon` (records each start, then holds
+the data directory's lock as the monitor does) and `tar` (records its
+arguments, then runs the real one); each can be told to fail, hang or send
+the installer a signal. Nothing reaches the real root crontab, /usr/local
+or the real HOME.
 
     from instenv import InstEnv, cd_tree
 
@@ -40,6 +43,17 @@ with open(os.path.join(state, "crontab.calls"), "a") as f:
 args = sys.argv[1:]
 if args[:1] == ["-u"]:
     args = args[2:]
+# "crontab.signal" holds "SIGNAL CALL": this call ("-l" or "write") sends
+# SIGNAL to the installer and waits to be ended with it.
+order = open(os.path.join(state, "crontab.signal")).read().split() if os.path.exists(os.path.join(state, "crontab.signal")) else []
+if order and order[1] == ("-l" if args == ["-l"] else "write"):
+    import signal, time
+    os.kill(os.getppid(), int(order[0]))
+    time.sleep(5)
+    sys.exit(1)
+if args == ["-l"] and os.path.exists(os.path.join(state, "crontab.hangs")):
+    import time
+    time.sleep(600)
 if args == ["-l"]:
     if os.path.exists(os.path.join(state, "crontab.broken")):
         sys.stderr.write("crontab: cannot open your crontab: Permission denied\n")
@@ -80,23 +94,63 @@ sys.exit(found)
 '''
 
 KX7MON = r'''#!/usr/bin/python3
-# The monitor, as far as a start goes: says how it was started.
-import json, os, sys
+# The monitor, as far as a start goes: says how it was started, then holds
+# the data directory's lock as kx7mon does (regular file only, waiting up
+# to 10 s for a monitor that is ending) and stays until it is killed (at
+# most 10 minutes). "kx7mon.fails" makes it end at once; "kx7mon.keeper"
+# makes it leave a child that keeps the lock open after it is killed.
+import fcntl, json, os, sys, time
+state = %(state)r
 fds = {}
 for fd in (0, 1, 2):
     try:
         fds[fd] = os.readlink("/proc/self/fd/%%d" %% fd)
     except OSError:
         fds[fd] = None
-record = {"pid": os.getpid(), "sid": os.getsid(0), "args": sys.argv[1:], "fds": fds, "cwd": os.getcwd()}
-with open(os.path.join(%(state)r, "kx7mon.starts"), "a") as f:
+record = {"pid": os.getpid(), "sid": os.getsid(0), "args": sys.argv[1:], "fds": fds, "cwd": os.getcwd(),
+          "home": os.environ.get("HOME")}
+with open(os.path.join(state, "kx7mon.starts"), "a") as f:
     f.write(json.dumps(record) + "\n")
+if os.path.exists(os.path.join(state, "kx7mon.fails")):
+    sys.exit(1)
+lock = os.path.join(os.environ["HOME"], ".orvanekx7", "kx7mon.lock")
+try:
+    fd = os.open(lock, os.O_RDWR | os.O_CREAT | os.O_NOFOLLOW | os.O_NONBLOCK, 0o600)
+except OSError:
+    sys.exit(1)
+deadline = time.monotonic() + 10
+while True:
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        break
+    except BlockingIOError:
+        if time.monotonic() > deadline:
+            sys.exit(0)
+        time.sleep(0.2)
+if os.path.exists(os.path.join(state, "kx7mon.keeper")) and os.fork() == 0:
+    with open("/proc/self/comm", "w") as f:
+        f.write("lock-keeper")
+    with open(os.path.join(state, "keeper.pid"), "w") as f:
+        f.write(str(os.getpid()))
+    time.sleep(600)
+    os._exit(0)
+time.sleep(600)
 '''
 
 TAR = r'''#!/usr/bin/python3
-import os, sys
-with open(os.path.join(%(state)r, "tar.calls"), "a") as f:
+# Records its arguments, then runs the real tar. "tar.signal" holds
+# "SIGNAL CALL": the CALLth run sends SIGNAL to the installer instead.
+import os, sys, time
+state = %(state)r
+with open(os.path.join(state, "tar.calls"), "a") as f:
     f.write("\0".join(sys.argv[1:]) + "\n")
+order = os.path.join(state, "tar.signal")
+if os.path.exists(order):
+    sig, call = map(int, open(order).read().split())
+    if len(open(os.path.join(state, "tar.calls")).read().splitlines()) == call:
+        os.kill(os.getppid(), sig)
+        time.sleep(5)
+        sys.exit(1)
 os.execv("/bin/tar", ["tar"] + sys.argv[1:])
 '''
 
@@ -126,6 +180,31 @@ def read(path):
             return f.read()
     except FileNotFoundError:
         return None
+
+
+def alive(pid):
+    """Whether the process runs (a zombie does not)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def lock_held(path):
+    """Whether some process holds the flock on path."""
+    import fcntl
+    try:
+        fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+    except OSError:
+        return False
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        return False
+    except BlockingIOError:
+        return True
+    finally:
+        os.close(fd)
 
 
 def mode(path):
@@ -167,6 +246,8 @@ class InstEnv:
         return False
 
     def close(self):
+        if self.root:
+            self.stop_monitors()
         for p in self.procs:
             if p.poll() is None:
                 p.kill()
@@ -243,11 +324,66 @@ class InstEnv:
         calls = (read(self.path("crontab.calls")) or "").splitlines()
         return [c for c in calls if not c.endswith("-l")]
 
+    def signal_installer(self, tool, sig, when):
+        """Makes the stand-in `tool` ("tar" or "crontab") send the installer
+        sig at its `when` (tar: the nth run; crontab: "-l" or "write")."""
+        with open(self.path(tool + ".signal"), "w") as f:
+            f.write("%d %s" % (sig, when))
+
+    def hang_crontab(self):
+        open(self.path("crontab.hangs"), "w").close()
+
+    def fail_monitor(self):
+        open(self.path("kx7mon.fails"), "w").close()
+
+    def keep_lock_after_kill(self):
+        open(self.path("kx7mon.keeper"), "w").close()
+
+    def run_monitor(self, home=None):
+        """A monitor stand-in for this HOME (or another), as if started at
+        boot; returns its pid once it holds the lock."""
+        env = dict(self.env, HOME=home or self.home)
+        os.makedirs(os.path.join(env["HOME"], ".orvanekx7"), exist_ok=True)
+        before = len(self.monitor_starts())
+        self.procs.append(subprocess.Popen([os.path.join(self.bin, "kx7mon")], env=env, stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                           start_new_session=True))
+        starts = self.settled_monitor_starts(before + 1)
+        pid = starts[-1]["pid"]
+        lock = os.path.join(env["HOME"], ".orvanekx7", "kx7mon.lock")
+        deadline = time.monotonic() + 10
+        while not lock_held(lock) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        return pid
+
     def let_pkill_kill(self):
         open(self.path("pkill.kills"), "w").close()
 
     def pkill_calls(self):
         return (read(self.path("pkill.calls")) or "").splitlines()
+
+    def stop_monitors(self):
+        """Ends every monitor stand-in (and lock keeper) this test started
+        that still runs, and waits until each is gone."""
+        pids = [r["pid"] for r in self.monitor_starts()]
+        keeper = read(self.path("keeper.pid"))
+        if keeper:
+            pids.append(int(keeper))
+        for pid in pids:
+            try:
+                with open("/proc/%d/cmdline" % pid, "rb") as f:
+                    ours = self.root.encode() in f.read()
+                if ours:
+                    os.kill(pid, signal.SIGKILL)
+            except OSError:
+                continue
+        deadline = time.monotonic() + 10
+        while any(alive(pid) for pid in pids) and time.monotonic() < deadline:
+            time.sleep(0.02)
+
+    def running_monitors(self):
+        """The monitor stand-ins started here that still run."""
+        return [r for r in self.monitor_starts() if alive(r["pid"])]
 
     def monitor_starts(self):
         return [json.loads(line) for line in (read(self.path("kx7mon.starts")) or "").splitlines()]

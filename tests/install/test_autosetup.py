@@ -89,6 +89,10 @@ class FindsTheCd(unittest.TestCase):
             self.assertIn("no mounted CD", r.stderr)
             r = e.run(os.path.join(cd_tree(), "autosetup"), env={"HOME": None})
             self.assertEqual(r.returncode, 255)
+            r = e.run(os.path.join(cd_tree(), "autosetup"), env={"HOME": "home"})
+            self.assertEqual(r.returncode, 255)
+            self.assertIn("HOME (home) is not an absolute path", r.stderr)
+            self.assertEqual(os.listdir(e.work), [])
 
 
 class ProgramStarts(unittest.TestCase):

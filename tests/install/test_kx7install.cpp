@@ -2,13 +2,18 @@
 // the install button over a small CD in throwaway places, and the link and
 // Exit buttons. Message boxes are answered by the scripted dialog seam.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <iterator>
+#include <sstream>
 
 #include "child.h"
 #include "fake_dialogs.h"
@@ -50,6 +55,20 @@ const Widget WIDGETS[] = {
     {"ExitButton", {408, 316, 106, 44}, "ExitOff.gif"},
 };
 
+constexpr const char *MONITOR =
+    "import fcntl, os, time\n"
+    "open(\"/proc/self/comm\", \"w\").write(\"kx7mon\")\n"
+    "fd = os.open(os.environ[\"HOME\"] + \"/.orvanekx7/kx7mon.lock\", os.O_RDWR | os.O_CREAT, 0o600)\n"
+    "for _ in range(50):\n"
+    "    try:\n"
+    "        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
+    "        break\n"
+    "    except BlockingIOError:\n"
+    "        time.sleep(0.2)\n"
+    "else:\n"
+    "    raise SystemExit(0)\n"
+    "time.sleep(600)\n";
+
 bool shows(QLabel *label, const char *image) { return label->pixmap().toImage() == install_image(image).toImage(); }
 
 class KX7InstallWindow : public ::testing::Test {
@@ -70,10 +89,17 @@ class KX7InstallWindow : public ::testing::Test {
     stand_ins_.add("crontab", "echo \"crontab $*\" >> '" + calls + "'\n[ \"$3\" = -l ] || { /bin/cat > '" +
                                   path("crontab") + "'; exit 0; }\necho 'no crontab for root' >&2\nexit 1\n");
     stand_ins_.add("pkill", "exit 1\n");
-    stand_ins_.add("kx7mon", "echo kx7mon >> '" + calls + "'\n");
+    // A monitor holds its data directory's lock while it runs, under its
+    // own name; its pid goes into a file for the end of the test.
+    stand_ins_.add("kx7mon", "echo $$ >> '" + path("monitors") + "'\nexec /usr/bin/python3 -c '" + MONITOR + "'\n");
     window_.setCDMtDir(QString::fromStdString(path("cd")));
     window_.setMainQApp(qApp);
     window_.show();
+  }
+
+  ~KX7InstallWindow() override {
+    std::istringstream pids(fs::exists(path("monitors")) ? test::read_text_file(path("monitors")) : "");
+    for (pid_t pid; pids >> pid;) ::kill(pid, SIGKILL);
   }
 
   std::string path(const std::string &name) const { return (dir_.path() / name).string(); }
@@ -209,6 +235,58 @@ TEST_F(KX7InstallWindow, ExitEndsTheEventLoopWithZero) {
   QTimer::singleShot(0, [this] { click("ExitButton"); });
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_TRUE(shows(child<QLabel>("ExitButton"), "ExitOn.gif"));
+}
+
+// The buttons in the order Tab visits them, with what a screen reader says.
+const struct {
+  const char *button, *name;
+} KEYBOARD_ORDER[] = {{"InstallButton", "Install"},      {"ViewGuideButton", "View the User Guide"},
+                      {"ContactUsButton", "Contact Us"},  {"OtherProdsButton", "Other Products"},
+                      {"RegisterButton", "Register"},     {"ExitButton", "Exit"}};
+
+TEST_F(KX7InstallWindow, TabVisitsEveryButtonAndEnterOrSpacePressesIt) {
+  window_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "InstallButton") << "the window opens on Install";
+  for (size_t i = 1; i <= std::size(KEYBOARD_ORDER); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), KEYBOARD_ORDER[i % std::size(KEYBOARD_ORDER)].button);
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "ExitButton");
+
+  // Return on a link button acts as a click: its pressed image shows.
+  child<ImageButton>("RegisterButton")->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(shows(child<QLabel>("RegisterButton"), "RegisterOn.gif"));
+  // Enter (the keypad's) on Install installs.
+  child<ImageButton>("InstallButton")->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+  ASSERT_EQ(dialogs_.shown.size(), 1u);
+  EXPECT_EQ(dialogs_.shown[0].text, "Mirvox successfully installed.");
+  // Other keys do nothing; Space on Exit ends the event loop with 0.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+  EXPECT_EQ(dialogs_.shown.size(), 1u);
+  child<ImageButton>("ExitButton")->setFocus();
+  QTimer::singleShot(0, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_TRUE(shows(child<QLabel>("ExitButton"), "ExitOn.gif"));
+}
+
+TEST_F(KX7InstallWindow, ScreenReadersHearButtonsByNameAndCanPressThem) {
+  for (const auto &b : KEYBOARD_ORDER) {
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(child<ImageButton>(b.button));
+    ASSERT_NE(a, nullptr) << b.button;
+    EXPECT_EQ(a->role(), QAccessible::Button) << b.button;
+    EXPECT_EQ(a->text(QAccessible::Name), QString::fromLatin1(b.name));
+    ASSERT_NE(a->actionInterface(), nullptr) << b.button;
+    EXPECT_TRUE(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_TRUE(a->state().focusable) << b.button;
+  }
+  QAccessibleInterface *contact = QAccessible::queryAccessibleInterface(child<ImageButton>("ContactUsButton"));
+  contact->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(shows(child<QLabel>("ContactUsButton"), "ContactUsOn.gif"));
 }
 
 TEST_F(KX7InstallWindow, OnlyAMissingInstallerFileRefusesTheCdDirectory) {

@@ -95,6 +95,28 @@ class Launcher(unittest.TestCase):
         self.assertEqual(r.returncode, 127)
         self.assertIn("cannot run " + self.e.data("bin", "kx7mon"), r.stderr)
 
+    def test_a_program_that_is_the_launcher_itself_is_not_run(self):
+        """bin/NAME a link to the launcher, or a copy of it, would run the
+        launcher again and again: it is refused at once."""
+        launcher = self.e.data("bin", "kx7launch")
+        cases = [("link", lambda p: os.symlink(launcher, p)), ("copy", lambda p: shutil.copy(launcher, p)),
+                 ("hard link", lambda p: os.link(launcher, p))]
+        for how, make in cases:
+            for name, args in (("kx7-console", ["-v"]), ("kx7mon", [])):
+                with self.subTest(how=how, name=name):
+                    program = self.e.data("bin", name)
+                    os.unlink(program)
+                    make(program)
+                    r, runs = self.launch(name, *args)  # within the run's time limit
+                    self.assertEqual((r.returncode, runs), (127, []))
+                    self.assertIn(program + " is the launcher itself", r.stderr)
+        # KX7App falls back to the console, which is the launcher too.
+        os.unlink(self.e.data("bin", "KX7App"))
+        os.symlink(launcher, self.e.data("bin", "KX7App"))
+        r, runs = self.launch("KX7App")
+        self.assertEqual((r.returncode, runs), (127, []))
+        self.assertIn(self.e.data("bin", "KX7App") + " is the launcher itself", r.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()

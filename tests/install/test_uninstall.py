@@ -24,10 +24,13 @@ class Uninstall(unittest.TestCase):
             # A name that some other program took over in the meantime.
             os.unlink(os.path.join(e.links, "KX7App"))
             os.symlink("/usr/bin/true", os.path.join(e.links, "KX7App"))
-            e.let_pkill_kill()
+            theirs = e.run_monitor(e.path("another home"))
+            e.let_pkill_kill()  # a pkill that ends every kx7mon, as the real one would
             r = e.run(e.data("uninstall"))
             self.assertEqual(r.returncode, 0, r.stderr)
-            self.assertEqual(e.pkill_calls()[-1], "-9 kx7mon")
+            # This HOME's monitor was stopped, another HOME's runs on.
+            self.assertEqual([m["pid"] for m in e.running_monitors()], [theirs])
+            self.assertEqual(e.pkill_calls(), [])
             self.assertEqual(e.crontab(), "MAILTO=ops\n0 3 * * * /usr/sbin/backup\n")
             self.assertEqual(os.listdir(e.links), ["KX7App"])
             self.assertEqual(os.readlink(os.path.join(e.links, "KX7App")), "/usr/bin/true")
@@ -54,6 +57,33 @@ class Uninstall(unittest.TestCase):
             self.assertIn("root's crontab was left as it was", r.stderr)
             self.assertEqual(len(e.crontab_writes()), writes)
             self.assertEqual(os.listdir(e.links), [])
+
+    def test_every_crontab_line_that_starts_this_monitor_goes(self):
+        with InstEnv() as e:
+            table = ("MAILTO=ops\n@reboot KX7MON_TEXTFILE=/var/lib/kx7.prom {m} # metrics\n"
+                     "@reboot /opt/other/kx7mon\n@reboot\t{m}\n").format(m=os.path.join(e.links, "kx7mon"))
+            e.set_crontab(table)
+            self.assertEqual(e.install().returncode, 0)
+            self.assertEqual(e.crontab(), table, "the monitor's line is there already")
+            r = e.run(e.data("uninstall"))
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(e.crontab(), "MAILTO=ops\n@reboot /opt/other/kx7mon\n")
+
+    def test_a_manifest_line_that_names_user_data_is_not_followed(self):
+        # As an earlier installer wrote it for an image named
+        # "x.gif<LF>data email-opts" on the CD.
+        with InstEnv() as e:
+            self.installed(e)
+            with open(e.data("manifest"), "a") as f:
+                f.write("data images/x.gif\ndata email-opts\ndata smtp-settings\ndata config\n"
+                        "data logs/kx7_application.log\nlib etc/passwd\n")
+            r = e.run(e.data("uninstall"))
+            self.assertEqual(r.returncode, 1)
+            self.assertIn('manifest entry "data email-opts" names nothing an installation makes', r.stderr)
+            for name, text in USER_DATA.items():
+                self.assertEqual(read(e.data(name)), text)
+            self.assertFalse(os.path.exists(e.data("bin")))
+            self.assertIn("KX7 was not uninstalled completely.", r.stdout)
 
     def test_refusals(self):
         with InstEnv() as e:

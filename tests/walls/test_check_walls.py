@@ -26,8 +26,9 @@ CLEAN = {
     "console/main.cpp": '#include "unit/unit-state.h"\n#include "dialogs.h"\n#include "ui_generated.h"\n',
     "console/dialogs.h": "#pragma once\n",
     "gui/dialogs.h": '#include "unit/unit-state.h"\n',
-    "gui/main.cpp": '#include "dialogs.h"\n#include "app-setup.h"\n',
-    "gui/app-setup.h": "#pragma once\n",
+    "gui/main.cpp": '#include "dialogs.h"\n#include "form.h"\n#include "app-setup.h"\n',
+    "gui/form.h": "#pragma once\n",
+    "qtbase/app-setup.h": "#pragma once\n",
     "tests/core/test_send.cpp": '#include "internal/kx7-internal.h"\n',
 }
 
@@ -88,7 +89,7 @@ class CheckWalls(unittest.TestCase):
 
     def test_a_front_end_including_another_front_ends_folder_fails(self):
         cases = {
-            "by its bare name": ("monitor/kx7mon.cpp", '#include "app-setup.h"\n', "gui/app-setup.h of front end gui"),
+            "by its bare name": ("monitor/kx7mon.cpp", '#include "form.h"\n', "gui/form.h of front end gui"),
             "by a path": ("sim/main.cpp", '#include "../console/dialogs.h"\n', "console/dialogs.h of front end console"),
             "in a header": ("console/menus.h", '#include "../monitor/metrics.h"\n', "front end console includes"),
         }
@@ -102,14 +103,13 @@ class CheckWalls(unittest.TestCase):
                 self.assert_breaks({path: '#include "internal/kx7-internal.h"\n'},
                                    f'{path}: #include "internal/kx7-internal.h": core/internal is')
 
-    def test_a_known_break_is_reported_and_allowed(self):
+    def test_the_windows_share_the_qt_base_not_each_other(self):
+        # The installer stands on the shared Qt base, not on KX7App's folder.
         status, output = self.run_checker({"install/kx7install.cpp": '#include "app-setup.h"\n'})
         self.assertEqual(status, 0, output)
-        self.assertIn("known, allowed for now: install/kx7install.cpp", output)
-        # Only that pair: the installer on the console is still a break.
-        self.assert_breaks({"install/kx7install.cpp": '#include "../console/dialogs.h"\n'},
-                           "front end install includes console/dialogs.h")
-
+        self.assert_breaks({"install/kx7install.cpp": '#include "app-setup.h"\n', "gui/app-setup.h": "",
+                            "qtbase/app-setup.h": None},
+                           "front end install includes gui/app-setup.h of front end gui")
 
 if __name__ == "__main__":
     unittest.main()

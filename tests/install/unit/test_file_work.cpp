@@ -1,13 +1,13 @@
 // The installers' file work in a temporary directory: directory modes
-// whatever the umask, files replaced by rename, files made only when
-// missing, and link names that are ours or not.
+// whatever the umask, CD files copied by rename and only when regular,
+// files made only when missing, and link names that are ours or not.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "file-ops.h"
+#include "install-files.h"
 #include "links.h"
 #include "scoped.h"
 #include "text.h"
@@ -59,14 +59,33 @@ TEST_F(FileWork, CopyReplacesByRenameAndLeavesTheOldFileOnFailure) {
   write(at("old"), "old program");
   const ino_t old_inode = inode_of(at("old"));
   std::string why;
-  ASSERT_TRUE(copy_file(at("new"), at("old"), 0755, &why)) << why;
+  ASSERT_TRUE(copy_cd_file(at("new"), at("old"), 0755, &why)) << why;
   EXPECT_EQ(test::read_text_file(at("old")), "new program");
   EXPECT_NE(inode_of(at("old")), old_inode) << "a running program's file is never written into";
   EXPECT_EQ(mode_of(at("old")), 0755u);
-  EXPECT_FALSE(copy_file(at("missing"), at("old"), 0755, &why));
+  EXPECT_FALSE(copy_cd_file(at("missing"), at("old"), 0755, &why));
   EXPECT_NE(why.find("missing"), std::string::npos) << why;
   EXPECT_EQ(test::read_text_file(at("old")), "new program");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2) << "no temporary left";
+}
+
+// A CD file that is not a regular file is never read: a link could point at
+// a root-only file, a FIFO would hold the installer for good.
+TEST_F(FileWork, OnlyRegularFilesOfTheCdAreCopied) {
+  write(at("secret"), "root's only");
+  ::chmod(at("secret").c_str(), 0600);
+  fs::create_symlink(at("secret"), at("link out"));
+  ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0644), 0);
+  fs::create_directory(at("dir"));
+  const struct {
+    const char *name, *said;
+  } cases[] = {{"link out", "symbolic link"}, {"fifo", "not a regular file"}, {"dir", "not a regular file"}};
+  for (const auto &c : cases) {
+    std::string why;
+    EXPECT_FALSE(copy_cd_file(at(c.name), at("copy"), 0644, &why)) << c.name;
+    EXPECT_NE(why.find(c.said), std::string::npos) << why;
+    EXPECT_FALSE(fs::exists(at("copy"))) << c.name;
+  }
 }
 
 TEST_F(FileWork, AFileIsMadeOnlyWhenMissing) {
