@@ -47,7 +47,8 @@ class Shell:
         for line in setup:
             self.child.sendline(line)
         self.child.sendline("echo READY")
-        self.child.expect("READY\r\n")
+        # The output's own line, not the echo of the command typed.
+        self.child.expect("\r\nREADY\r\n")
         self.child.expect_exact(PROMPT)
 
     def type(self, keys):
@@ -145,8 +146,8 @@ class Bash(Place):
             ("kx7-console --set baud_rate=\t", "kx7-console --set baud_rate=", ["9600", "19200", "38400"]),
             ("kx7-console --set baud_rate=38\t", "kx7-console --set baud_rate=38400 ", []),
             ("kx7-console --set copy_percent=\t", "kx7-console --set copy_percent=", []),
-            ("kx7-console --set baud_rate=9600 --set image_copy_type=B\t",
-             "kx7-console --set baud_rate=9600 --set image_copy_type=Block ", []),
+            ("kx7-console --set baud_rate=9600 --set image_copy_type=b\t",
+             "kx7-console --set baud_rate=9600 --set image_copy_type=block ", []),
         ]
         for typed, line, listed in cases:
             with self.subTest(typed=typed):
@@ -219,7 +220,7 @@ class Zsh(Place):
             ("kx7-console --get buzzer_m\t", "kx7-console --get buzzer_mode "),
             ("kx7-console --set buzzer_m\t", "kx7-console --set buzzer_mode="),
             ("kx7-console --set baud_rate=38\t", "kx7-console --set baud_rate=38400 "),
-            ("kx7-console --set buzzer_mode=Beep\\ C\t", "kx7-console --set buzzer_mode=Beep\\ Continously "),
+            ("kx7-console --set buzzer_mode=con\t", "kx7-console --set buzzer_mode=continuous "),
             ("kx7-console --upgrade fw_n\t", "kx7-console --upgrade fw_new.hex "),
             ("kx7sim ctl cdrom fl\t", "kx7sim ctl cdrom flash "),
             ("instcon cd\t", "instcon cdrom/"),
