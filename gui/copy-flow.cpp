@@ -38,6 +38,7 @@ CopyFlow::CopyFlow(PageHost &host, CopyPage *page, Window window, copy_unit *uni
   connect(&copy_timer_, &QTimer::timeout, this, &CopyFlow::updateImageBackup);
   connect(&pending_timer_, &QTimer::timeout, this, &CopyFlow::rbldPendingWaitingForScan);
   for (QTimer *t : {&copy_timer_, &pending_timer_}) t->setSingleShot(true);
+  page_->textLabelRebuildBackupAnimation->setMovie(&animation_);
 }
 
 void CopyFlow::sync() {
@@ -180,6 +181,13 @@ bool CopyFlow::joinStartedElsewhere(const unit_state &s) {
   if (!s.copy_running || following()) return false;
   joinRunningCopy();
   return true;
+}
+
+void CopyFlow::atStartUp(bool copy_running) {
+  if (copy_running)
+    joinRunningCopy();
+  else
+    QTimer::singleShot(MIRROR_CHECK_MS, this, &CopyFlow::checkMirrorBroken);
 }
 
 // The question follows the unit's mirror bytes: a copy cannot mend a

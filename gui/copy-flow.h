@@ -56,8 +56,11 @@ class CopyFlow : public QObject {
   // A copy the state shows running, started elsewhere (another program,
   // the unit) and not followed yet, is joined: true when it was.
   bool joinStartedElsewhere(const unit_state &s);
-  // At start-up: drives that are not identical, or not mirrored, get the
-  // offer of a copy now. Re-armed while the window's timer slots wait.
+  // At start-up a copy already running is followed at once; else the drives
+  // are checked a moment later.
+  void atStartUp(bool copy_running);
+  // Drives that are not identical, or not mirrored, get the offer of a
+  // copy now. Re-armed while the window's timer slots wait.
   void checkMirrorBroken();
   // The exit's question while a copy is followed: true when the program
   // may end (no copy, or Yes).

@@ -81,9 +81,7 @@ void KX7Main::helpRegister_ProductAction_activated() { parts_->help->open("helpR
 void KX7Main::helpTechnical_SupportAction_activated() { parts_->help->open("helpTechnical_SupportAction"); }
 void KX7Main::helpHelp_TopicsAction_activated() { parts_->help->open("helpHelp_TopicsAction"); }
 
-void KX7Main::toolsE_MailConfigureAction_activated() {
-  if (parts_->email->loadOptions()) setView(page::email);
-}
+void KX7Main::toolsE_MailConfigureAction_activated() { parts_->email->open(); }
 void KX7Main::toolsE_MailSend_TestMessageAction_activated() { sendTestEmail(); }
 void KX7Main::sendTestEmail() { parts_->email->sendTestEmail(parts_->last_stack == static_cast<int>(page::email)); }
 

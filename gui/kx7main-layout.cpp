@@ -111,10 +111,8 @@ void build_stack(KX7Main &w, KX7MainParts &p, QWidget *area) {
   p.copy_page = new CopyPage;
   p.email = new EmailPage(w);
   p.firmware_page = new FirmwarePage;
-  for (QWidget *page : {page0, p.status->channelPage(), static_cast<QWidget *>(p.about),
-                        static_cast<QWidget *>(p.copy_page), static_cast<QWidget *>(p.email),
-                        static_cast<QWidget *>(p.firmware_page)})
-    w.MainWidgetStack->addWidget(page);
+  const QList<QWidget *> pages = {page0, p.status->channelPage(), p.about, p.copy_page, p.email, p.firmware_page};
+  for (QWidget *page : pages) w.MainWidgetStack->addWidget(page);
 }
 
 void build_flows(KX7Main &w, KX7MainParts &p) {

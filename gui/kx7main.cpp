@@ -183,11 +183,7 @@ void KX7Main::init() {
   const bool copy_running = p.fresh_array && decode_unit_state(&p.record).copy_running;
   setView(page::main_tabs, TAB_ARRAY);
   p.fresh_config = p.fresh_array = false;
-  if (!copy_running) {
-    QTimer::singleShot(CopyFlow::MIRROR_CHECK_MS, this, &KX7Main::checkMirrorBroken);
-    return;
-  }
-  p.copy->joinRunningCopy();
+  p.copy->atStartUp(copy_running);
 }
 
 void KX7Main::paintEvent(QPaintEvent *event) {
@@ -233,11 +229,8 @@ void KX7Main::initAnimations() {
                                                       {&p.orange_anim, "OrangeAnim.gif"},
                                                       {&p.green_anim, "GreenAnim.gif"},
                                                       {p.copy->animation(), "BackupAnim.gif"}};
-  for (const auto &[movie, file] : movies) {
-    // A missing file leaves an invalid movie, which shows nothing.
-    movie->setFileName(QString::fromStdString(data_path("images", file)));
-  }
-  p.copy_page->textLabelRebuildBackupAnimation->setMovie(p.copy->animation());
+  // A missing file leaves an invalid movie, which shows nothing.
+  for (const auto &[movie, file] : movies) movie->setFileName(QString::fromStdString(data_path("images", file)));
 }
 
 void KX7Main::changeWidgetAppearance(QWidget *w, const char *image_name, bool enabled) {

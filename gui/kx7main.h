@@ -86,6 +86,16 @@ class KX7Main : public QMainWindow, public PageHost {
   QMovie *greenAnimation();
   void setEraseWaitMs(int ms);
 
+  // The page stack and the first page's tabs; the menus and their actions.
+  QStackedWidget *MainWidgetStack = nullptr;
+  QTabWidget *MainTabs = nullptr;
+  QMenu *fileMenu = nullptr, *logsMenu = nullptr, *toolsMenu = nullptr, *helpMenu = nullptr;
+  QAction *fileExitAction = nullptr, *toolsRestore_All_Factory_DefaultsAction = nullptr,
+          *toolsUpgrade_FirmwareAction = nullptr, *toolsE_MailConfigureAction = nullptr,
+          *toolsE_MailSend_TestMessageAction = nullptr, *helpHelp_TopicsAction = nullptr,
+          *helpRegister_ProductAction = nullptr, *helpTechnical_SupportAction = nullptr,
+          *helpAbout_PlevixAction = nullptr;
+
  public slots:
   void languageChange();
   void checkMirrorBroken();
@@ -138,20 +148,8 @@ class KX7Main : public QMainWindow, public PageHost {
   void paintEvent(QPaintEvent *event) override;
   int &busyCount() override;
 
- public:
-  // The page stack and the first page's tabs; the menus and their actions.
-  QStackedWidget *MainWidgetStack = nullptr;
-  QTabWidget *MainTabs = nullptr;
-  QMenu *fileMenu = nullptr, *logsMenu = nullptr, *toolsMenu = nullptr, *helpMenu = nullptr;
-  QAction *fileExitAction = nullptr, *toolsRestore_All_Factory_DefaultsAction = nullptr,
-          *toolsUpgrade_FirmwareAction = nullptr, *toolsE_MailConfigureAction = nullptr,
-          *toolsE_MailSend_TestMessageAction = nullptr, *helpHelp_TopicsAction = nullptr,
-          *helpRegister_ProductAction = nullptr, *helpTechnical_SupportAction = nullptr,
-          *helpAbout_PlevixAction = nullptr;
-
  private:
-  // Start-up: the checks and the unit's buffers (kx7main.cpp), the widgets
-  // (kx7main-layout.cpp), then the first view.
+  // Start-up: the unit, the widgets (kx7main-layout.cpp), the first view.
   void startUnit();
   void buildWindow();
   void init();
