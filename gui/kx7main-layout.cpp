@@ -14,7 +14,6 @@
 #include "buzzer-tab.h"
 #include "form.h"
 #include "image-button.h"
-#include "images.h"
 #include "kx7main-parts.h"
 #include "raid-unit-tab.h"
 #include "startup-tab.h"
