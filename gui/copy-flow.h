@@ -1,8 +1,9 @@
 // The window's mirror copy: Sync's start with its caution question, Stop's
 // stop, pause or continue, the copy timer that follows the copy on the copy
-// page, the pending timer while the unit waits to start one, and the report
-// of the end. What to do is the core's copy flow (unit/copy-flow.h); this
-// class words it in boxes and pages.
+// page, the pending timer while the unit waits to start one, the report of
+// the end, and around it the start-up's offer of a copy and the exit's
+// question while one is followed. What to do is the core's copy flow
+// (unit/copy-flow.h); this class words it in boxes and pages.
 #pragma once
 
 #include <QMovie>

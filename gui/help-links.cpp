@@ -47,6 +47,7 @@ constexpr LinkButton LINK_BUTTONS[] = {
 }  // namespace
 
 void HelpLinks::buildLinks(QWidget *frame) {
+  static_assert(std::size(LINK_BUTTONS) == std::tuple_size_v<decltype(links_)>);
   for (size_t i = 0; i < links_.size(); ++i) {
     const LinkButton &b = LINK_BUTTONS[i];
     QListWidget *link = image_button(frame, b.name, b.accessible, QRect(5, 130 + static_cast<int>(i) * 30, 140, 25));

@@ -85,7 +85,7 @@ void StatusPage::buildArrayTab() {
     drive_captions_[i]->hide();
     drive_captions_[i]->setBuddy(drive);
   }
-  // A third channel's cells exist for a unit that has one; none has.
+  // The third channel's cells exist, hidden: the unit has two channels.
   listBoxCh3Header->hide();
   textLabelChl3Drive->hide();
   connect(listBoxCh1Header, &QListWidget::itemClicked, this, &StatusPage::listBoxCh1Header_clicked);
