@@ -38,6 +38,7 @@ CopyFlow::CopyFlow(PageHost &host, CopyPage *page, Window window, copy_unit *uni
   connect(&copy_timer_, &QTimer::timeout, this, &CopyFlow::updateImageBackup);
   connect(&pending_timer_, &QTimer::timeout, this, &CopyFlow::rbldPendingWaitingForScan);
   for (QTimer *t : {&copy_timer_, &pending_timer_}) t->setSingleShot(true);
+  page_->textLabelRebuildBackupAnimation->setMovie(&animation_);
 }
 
 void CopyFlow::sync() {
@@ -174,6 +175,45 @@ void CopyFlow::joinRunningCopy() {
   page_->resetRebuilScreen();
   page_->textLabelRebuildTimeRemaining->setText(QStringLiteral("Mirror Backup In Progress"));
   startFollowing(COPY_JOINED_FIRST_POLL_MS);
+}
+
+bool CopyFlow::joinStartedElsewhere(const unit_state &s) {
+  if (!s.copy_running || following()) return false;
+  joinRunningCopy();
+  return true;
+}
+
+void CopyFlow::atStartUp(bool copy_running) {
+  if (copy_running)
+    joinRunningCopy();
+  else
+    QTimer::singleShot(MIRROR_CHECK_MS, this, &CopyFlow::checkMirrorBroken);
+}
+
+// The question follows the unit's mirror bytes: a copy cannot mend a
+// failed or missing drive, which the Array tab shows instead.
+void CopyFlow::checkMirrorBroken() {
+  if (host_.timerSlotMustWait()) {
+    QTimer::singleShot(MIRROR_CHECK_MS, this, &CopyFlow::checkMirrorBroken);
+    return;
+  }
+  const BusyScope busy = host_.busy();
+  unit_state s;
+  if (unit_.read(false, &s) != 0 || (s.mirror_mode && s.data_identical)) return;
+  const Button answer =
+      host_.ask({QMessageBox::Question, QStringLiteral("Mirror Drives"),
+                 QStringLiteral("Your Primary and Mirror Drives are not identical. Do you want to copy the drives now?"),
+                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No});
+  if (answer == QMessageBox::Yes) sync();
+}
+
+bool CopyFlow::exitConfirmed() {
+  if (!in_progress_) return true;
+  return host_.ask({QMessageBox::Question, QStringLiteral("Confirm Exit"),
+                    QStringLiteral("A Mirror Copy is in progress.\n"
+                                   "Closing this program will NOT abort the Background Copy.\n"
+                                   "Exit now?"),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No}) == QMessageBox::Yes;
 }
 
 // Following begins: no stop is asked of this copy yet, and its first poll

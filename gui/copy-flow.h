@@ -1,8 +1,9 @@
 // The window's mirror copy: Sync's start with its caution question, Stop's
 // stop, pause or continue, the copy timer that follows the copy on the copy
-// page, the pending timer while the unit waits to start one, and the report
-// of the end. What to do is the core's copy flow (unit/copy-flow.h); this
-// class words it in boxes and pages.
+// page, the pending timer while the unit waits to start one, the report of
+// the end, and around it the start-up's offer of a copy and the exit's
+// question while one is followed. What to do is the core's copy flow
+// (unit/copy-flow.h); this class words it in boxes and pages.
 #pragma once
 
 #include <QMovie>
@@ -29,6 +30,8 @@ class CopyFlow : public QObject {
   static constexpr int COPY_JOINED_FIRST_POLL_MS = 2000;
   // The pending timer, while the unit waits to start a copy.
   static constexpr int PENDING_POLL_MS = 1000;
+  // The start-up's offer of a copy, once the window's other work lets it.
+  static constexpr int MIRROR_CHECK_MS = 100;
 
   // What the flow reads from the window besides its host: the copy type
   // the Startup tab shows (Stop's question follows it), the percentage the
@@ -51,6 +54,18 @@ class CopyFlow : public QObject {
   void rbldPendingWaitingForScan();
   // A copy already running when the window finds it.
   void joinRunningCopy();
+  // A copy the state shows running, started elsewhere (another program,
+  // the unit) and not followed yet, is joined: true when it was.
+  bool joinStartedElsewhere(const unit_state &s);
+  // At start-up a copy already running is followed at once; else the drives
+  // are checked a moment later.
+  void atStartUp(bool copy_running);
+  // Drives that are not identical, or not mirrored, get the offer of a
+  // copy now. Re-armed while the window's timer slots wait.
+  void checkMirrorBroken();
+  // The exit's question while a copy is followed: true when the program
+  // may end (no copy, or Yes).
+  bool exitConfirmed();
   // The copy timer or the pending timer runs, or the copy page shows.
   bool following() const;
 

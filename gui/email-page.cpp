@@ -123,6 +123,10 @@ void EmailPage::comboBoxEmailInterval_activated(int index) {
   timeEditEmailTime->setEnabled(index == comboBoxEmailInterval->count() - 1);
 }
 
+void EmailPage::open() {
+  if (loadOptions()) host_.setView(page::email);
+}
+
 bool EmailPage::loadOptions() {
   _email_opts opts;
   if (load_email_options(&opts) == -1) {

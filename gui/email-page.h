@@ -25,6 +25,8 @@ class EmailPage : public QWidget {
   // Fills the page from the options file; false (after its warning) when
   // the file cannot be loaded.
   bool loadOptions();
+  // Tools > E-Mail > Configure: the page, filled from the file.
+  void open();
   // Writes the page to the options file; false (after its warning and
   // application-log line) when it cannot be written.
   bool saveOptions();

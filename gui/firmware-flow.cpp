@@ -56,6 +56,18 @@ void FirmwareFlow::run() {
   host_.setView(page::main_tabs, TAB_ARRAY);
 }
 
+bool FirmwareFlow::holdsExit() {
+  if (state_ == FW_NONE) return false;
+  const int saved = state_;
+  state_ = FW_DIALOG_OPEN;
+  host_.ask({QMessageBox::Information, host_.productName(),
+             QStringLiteral("A firmware upgrade is in progress.\nYou must first cancel or finish\n"
+                            "the firmware upgrade before closing this program."),
+             QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
+  state_ = saved;
+  return true;
+}
+
 void FirmwareFlow::runFlow() {
   unit_state s;
   if (read_(&s) != 0) {

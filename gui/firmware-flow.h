@@ -36,6 +36,9 @@ class FirmwareFlow : public QObject {
   void run();
   // Stop while the firmware page shows.
   void cancel();
+  // While an upgrade runs the program may not end: says so (the upgrade's
+  // steps wait meanwhile) and returns true.
+  bool holdsExit();
   // 0 with the downloaded HEX file's path, else -1.
   int getFWHexFileFromFTP(QString *path);
   // The upgrade's result: 0 done, 1 cancelled, -1 failed.

@@ -1,10 +1,11 @@
 #include "help-links.h"
 
 #include <QAction>
-#include <QWidget>
+#include <QListWidget>
 #include <cstring>
 
 #include "app/web-site.h"
+#include "image-button.h"
 #include "launch.h"
 
 namespace kx7::gui {
@@ -31,7 +32,41 @@ constexpr WebPage WEB_PAGES[] = {
     {"helpHelp_TopicsAction", USER_GUIDE},
 };
 
+// The link buttons, top to bottom: object name, accessible name, image.
+struct LinkButton {
+  const char *name, *accessible, *image;
+};
+
+constexpr LinkButton LINK_BUTTONS[] = {
+    {"WebLinkUserGuide", "User Guide", "UserGuideOff.gif"},
+    {"WebLinkOtherProds", "Other Products", "WebOrvaneOtherProdOff.gif"},
+    {"WebLinkOrvaneMain", "Orvane Home Page", "WebMainOrvaneOff.gif"},
+    {"WebLinkAboutOrvane", "About Orvane", "WebOrvaneAboutOff.gif"},
+};
+
 }  // namespace
+
+void HelpLinks::buildLinks(QWidget *frame) {
+  static_assert(std::size(LINK_BUTTONS) == std::tuple_size_v<decltype(links_)>);
+  for (size_t i = 0; i < links_.size(); ++i) {
+    const LinkButton &b = LINK_BUTTONS[i];
+    QListWidget *link = image_button(frame, b.name, b.accessible, QRect(5, 130 + static_cast<int>(i) * 30, 140, 25));
+    // A click on its item, or Enter on it.
+    for (auto signal : {&QListWidget::itemClicked, &QListWidget::itemActivated})
+      QObject::connect(link, signal, window_, [this, name = b.name] { open(name); });
+    links_[i] = link;
+  }
+  describe({links_.begin(), links_.end()});
+}
+
+void HelpLinks::showLinks(bool shown) {
+  for (size_t i = 0; i < links_.size(); ++i) {
+    if (shown)
+      show_widget_image(links_[i], LINK_BUTTONS[i].image, true);
+    else
+      links_[i]->hide();
+  }
+}
 
 QString HelpLinks::address(const char *object_name) {
   const QString host = QString::fromLatin1(MAKER_WEB_HOST);

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QString>
+#include <array>
 
 #include "page-host.h"
 
+class QListWidget;
 class QWidget;
 
 namespace kx7::gui {
@@ -13,6 +15,11 @@ namespace kx7::gui {
 class HelpLinks {
  public:
   HelpLinks(PageHost &host, QWidget *window) : host_(host), window_(window) {}
+
+  // The four link buttons down the frame's left side, each opening its page.
+  void buildLinks(QWidget *frame);
+  // The links with their images, as the first page shows them, or hidden.
+  void showLinks(bool shown);
 
   // The address the link or Help entry of that object name opens.
   static QString address(const char *object_name);
@@ -24,6 +31,7 @@ class HelpLinks {
  private:
   PageHost &host_;
   QWidget *window_;
+  std::array<QListWidget *, 4> links_{};
 };
 
 }  // namespace kx7::gui

@@ -1,26 +1,42 @@
-// The window's operations that its flows carry out, each a forward to the
-// flow: the copy, the firmware upgrade, the Logs menu, the web links and
-// Help, and the e-mail entries of the Tools menu.
-#include "copy-flow.h"
-#include "email-page.h"
-#include "firmware-flow.h"
-#include "help-links.h"
+// The window's operations that its pages and flows carry out, each a
+// forward: the status display, the settings tabs and Save, the copy, the
+// firmware upgrade, the Logs menu, the web links and Help, and e-mail.
+#include <QStackedWidget>
+
 #include "kx7main-parts.h"
-#include "logs-menu.h"
 
 namespace kx7::gui {
+
+void KX7Main::loadArrayInfoIntoArrayTab() { parts_->status_flow->loadArray(); }
+void KX7Main::loadGeneralKX7InfoIntoGeneralTab() { parts_->status_flow->loadGeneral(); }
+void KX7Main::displayChannelProperties(int channel) { parts_->status_flow->openChannel(channel); }
+
+void KX7Main::loadStartupBuzzerRaidunitConfig() { parts_->save->load(); }
+void KX7Main::configOptionChanged() { parts_->save->userChanged(); }
+bool KX7Main::configModified() const { return parts_->save->modified(); }
+void KX7Main::toolsRestore_All_Factory_DefaultsAction_activated() { parts_->save->restoreAll(); }
+
+void KX7Main::SaveButton_clicked() {
+  if (MainWidgetStack->currentIndex() == static_cast<int>(page::email)) {
+    if (parts_->email->saveOptions()) setView(page::main_tabs, TAB_ARRAY);
+    return;
+  }
+  if (MainWidgetStack->currentIndex() == static_cast<int>(page::main_tabs)) parts_->save->save();
+}
 
 void KX7Main::SyncButton_clicked() { parts_->copy->sync(); }
 void KX7Main::updateImageBackup() { parts_->copy->updateImageBackup(); }
 void KX7Main::rbldPendingWaitingForScan() { parts_->copy->rbldPendingWaitingForScan(); }
+void KX7Main::checkMirrorBroken() { parts_->copy->checkMirrorBroken(); }
 bool KX7Main::copyInProgress() const { return parts_->copy->copyInProgress(); }
 QTimer *KX7Main::copyTimer() { return parts_->copy->copyTimer(); }
 QTimer *KX7Main::pendingTimer() { return parts_->copy->pendingTimer(); }
+const QDateTime &KX7Main::lastImageTime() const { return parts_->last_image_time; }
 
 void KX7Main::StopButton_clicked() {
-  if (last_stack_ == static_cast<int>(page::copy))
+  if (parts_->last_stack == static_cast<int>(page::copy))
     parts_->copy->stop();
-  else if (last_stack_ == static_cast<int>(page::firmware))
+  else if (parts_->last_stack == static_cast<int>(page::firmware))
     parts_->firmware->cancel();
 }
 
@@ -65,10 +81,8 @@ void KX7Main::helpRegister_ProductAction_activated() { parts_->help->open("helpR
 void KX7Main::helpTechnical_SupportAction_activated() { parts_->help->open("helpTechnical_SupportAction"); }
 void KX7Main::helpHelp_TopicsAction_activated() { parts_->help->open("helpHelp_TopicsAction"); }
 
-void KX7Main::toolsE_MailConfigureAction_activated() {
-  if (email_page_->loadOptions()) setView(page::email);
-}
+void KX7Main::toolsE_MailConfigureAction_activated() { parts_->email->open(); }
 void KX7Main::toolsE_MailSend_TestMessageAction_activated() { sendTestEmail(); }
-void KX7Main::sendTestEmail() { email_page_->sendTestEmail(last_stack_ == static_cast<int>(page::email)); }
+void KX7Main::sendTestEmail() { parts_->email->sendTestEmail(parts_->last_stack == static_cast<int>(page::email)); }
 
 }  // namespace kx7::gui

@@ -1,6 +1,8 @@
 #include "save-flow.h"
 
-#include "settings-tab.h"
+#include "buzzer-tab.h"
+#include "raid-unit-tab.h"
+#include "startup-tab.h"
 #include "unit/settings-write.h"
 
 namespace kx7::gui {
@@ -9,11 +11,25 @@ namespace {
 constexpr const char *SAVE_SOURCE = "KX7App Save";
 }  // namespace
 
-SaveFlow::SaveFlow(PageHost &host, std::vector<SettingsTab *> tabs, std::function<void(bool)> showModified,
-                   QObject *parent)
+SaveFlow::SaveFlow(PageHost &host, std::function<void(bool)> showModified, QObject *parent)
     : QObject(parent),
-      host_(host), tabs_(std::move(tabs)), show_modified_(std::move(showModified)) {
-  for (SettingsTab *tab : tabs_) connect(tab, &SettingsTab::reset, this, &SaveFlow::followEdits);
+      host_(host),
+      startup_(new StartupTab(host)),
+      buzzer_(new BuzzerTab(host)),
+      raid_unit_(new RaidUnitTab(host)),
+      tabs_{startup_, buzzer_, raid_unit_},
+      show_modified_(std::move(showModified)) {
+  for (SettingsTab *tab : tabs_) {
+    connect(tab, &SettingsTab::changed, this, &SaveFlow::userChanged);
+    connect(tab, &SettingsTab::reset, this, &SaveFlow::followEdits);
+  }
+  // The percentage row follows the copy type the Startup tab shows.
+  connect(startup_, &StartupTab::copyTypeShown, raid_unit_, &RaidUnitTab::setPercentCopyRow);
+}
+
+void SaveFlow::showModified(bool modified) {
+  modified_ = modified;
+  show_modified_(modified);
 }
 
 void SaveFlow::load() {
@@ -21,13 +37,13 @@ void SaveFlow::load() {
   const unit_settings values = held_settings(host_.record());
   for (SettingsTab *tab : tabs_) read ? tab->showValues(values) : tab->forget();
   if (!read) host_.warn(host_.productName(), QStringLiteral("Unable to access KX7 unit."));
-  show_modified_(false);
+  showModified(false);
 }
 
 void SaveFlow::followEdits() {
   bool modified = false;
   for (const SettingsTab *tab : tabs_) modified = modified || tab->edited();
-  show_modified_(modified);
+  showModified(modified);
 }
 
 // The unit's settings as they are when Save is answered, with whatever
@@ -52,7 +68,7 @@ void SaveFlow::save() {
   }
   // The tabs show the unit's settings as they are now.
   for (SettingsTab *tab : tabs_) tab->showValues(w.held);
-  show_modified_(false);
+  showModified(false);
 }
 
 void SaveFlow::restoreAll() {

@@ -85,6 +85,9 @@ void StatusPage::buildArrayTab() {
     drive_captions_[i]->hide();
     drive_captions_[i]->setBuddy(drive);
   }
+  // The third channel's cells exist, hidden: the unit has two channels.
+  listBoxCh3Header->hide();
+  textLabelChl3Drive->hide();
   connect(listBoxCh1Header, &QListWidget::itemClicked, this, &StatusPage::listBoxCh1Header_clicked);
   connect(listBoxCh2Header, &QListWidget::itemClicked, this, &StatusPage::listBoxCh2Header_clicked);
   for (QListWidget *box : {listBoxCh1Header, listBoxCh2Header}) {
