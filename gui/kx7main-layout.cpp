@@ -138,7 +138,10 @@ void build_flows(KX7Main &w, KX7MainParts &p) {
 void lay_out(KX7Main &w, KX7MainParts &p) {
   const int menu_h = w.menuBar()->sizeHint().height();
   const QSize size = QSize(WINDOW_W, WINDOW_H).expandedTo(w.minimumSizeHint());
-  w.resize(size);
+  // The pages sit at fixed places: a window stretched or maximised would
+  // only add a grey void around them, so it keeps its size.
+  w.setFixedSize(size);
+  w.setWindowFlag(Qt::WindowMaximizeButtonHint, false);
   const int body_h = size.height() - menu_h - TOP_H;
   p.LeftFrameLogo->setGeometry(0, TOP_H, LEFT_W, body_h);
   w.MainWidgetStack->setGeometry(LEFT_W, TOP_H, WINDOW_W - LEFT_W, body_h);

@@ -85,6 +85,10 @@ TEST_F(Startup, AboutEntryNamesTheMakerAndTipsTheProduct) {
 TEST_F(Startup, LaysOutTheWindowAtItsSizes) {
   KX7Main &w = start();
   EXPECT_EQ(w.size(), QSize(672, 395));
+  // Neither stretched nor maximised: the window keeps its size.
+  EXPECT_EQ(w.minimumSize(), w.size());
+  EXPECT_EQ(w.maximumSize(), w.size());
+  EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
   const int body = w.height() - w.menuBar()->sizeHint().height() - 81;
   EXPECT_EQ(widget<QWidget>("LEDFrame")->geometry(), QRect(0, 0, 109, 81));
   EXPECT_EQ(widget<QWidget>("TopLeftLabel")->geometry(), QRect(109, 0, 331, 81));
